@@ -1,0 +1,364 @@
+#include "opcua/opcua_client_file.h"
+
+#include "common/int_text.h"
+#include "common/prompter.h"
+#include "common/xml_util.h"
+#include "shell/text_table.h"
+
+#include <QFileInfo>
+
+namespace swx {
+namespace {
+
+const char* const Server_Text_Attributes[] = {"ServerAddress", "Authorization", "UserName",       "Password", "Certificate",
+                                              "PrivateKey",    "SecurityType",  "SecurityPolicy", "Mnemonic"};
+
+// Reading one file: remembers the file name for the messages and stops at the first fault.
+class Reader {
+public:
+    explicit Reader(const QString& path) : File(QFileInfo(path).fileName()) {}
+
+    QString Error;
+
+    bool Fail(const QString& what)
+    {
+        if (Error.isEmpty())
+            Error = QStringLiteral("The file %1 cannot be loaded: %2.").arg(File, what);
+        return false;
+    }
+
+    bool Need_Child(pugi::xml_node parent, const char* name, const QString& where, pugi::xml_node& out)
+    {
+        out = Child(parent, name);
+        if (!out)
+            return Fail(QStringLiteral("%1 has no element %2").arg(where, QString::fromLatin1(name)));
+        return true;
+    }
+
+    bool Need_Attribute(pugi::xml_node node, const char* name, const QString& where, QString& out)
+    {
+        bool present = false;
+        out = Attribute(node, name, &present);
+        if (!present)
+            return Fail(QStringLiteral("%1 has no attribute %2").arg(where, QString::fromLatin1(name)));
+        return true;
+    }
+
+    QString Optional(pugi::xml_node node, const char* name, const QString& fallback)
+    {
+        bool present = false;
+        const QString v = Attribute(node, name, &present);
+        return present ? v : fallback;
+    }
+
+    static bool Flag(pugi::xml_node node, const char* name) { return Attribute(node, name) == QLatin1String("1"); }
+    static QString Yes_No(pugi::xml_node node, const char* name)
+    {
+        return Flag(node, name) ? QStringLiteral("Y") : QStringLiteral("N");
+    }
+
+    bool Read_Variable(pugi::xml_node e, const QString& where, TOPC_UA_Variable& v)
+    {
+        v.Enable = Flag(e, "Enable");
+        QString text;
+        if (!Need_Attribute(e, "DisplayName", where, v.DispalyName))
+            return false;
+        if (!Need_Attribute(e, "NodeType", where, text))
+            return false;
+        v.Set_NodeType(text);
+        if (!Need_Attribute(e, "NodeID", where, text))
+            return false;
+        v.Set_NodeID(text);
+        if (!Need_Attribute(e, "VarType", where, text))
+            return false;
+        v.Set_VarType(text);
+        if (!Need_Attribute(e, "NameSpaceIndex", where, text))
+            return false;
+        const std::optional<std::int32_t> ns = Parse_Int32(text);
+        if (!ns)
+            return Fail(QStringLiteral("the NameSpaceIndex \"%1\" of %2 is not a whole number").arg(text, where));
+        v.nameSpaceIndex = std::uint16_t(*ns);
+        v.VarArray = Optional(e, "VarArray", QStringLiteral("Variable"));
+        v.Start = Optional(e, "Start", QStringLiteral("0"));
+        v.Len = Optional(e, "Length", QStringLiteral("0"));
+        v.OnChange = Yes_No(e, "OnChange");
+        v.OnCMD = Yes_No(e, "OnCMD");
+        v.OnTimer = Yes_No(e, "OnTimer");
+        if (!Need_Attribute(e, "Time", where, v.Time) || !Need_Attribute(e, "Position", where, v.Position))
+            return false;
+        v.StartBit = Optional(e, "StartBit", QStringLiteral("0"));
+        v.Swap = Flag(e, "Swap");
+        v.Swap_Word = Flag(e, "Swap_Word");
+        v.Swap_All = Flag(e, "Swap_All");
+        return Need_Attribute(e, "Mnemonic", where, v.Mnemonic);
+    }
+
+    bool Read_Variables(pugi::xml_node list_element, const QString& kind, int server_no,
+                        std::vector<TOPC_UA_Variable>& out)
+    {
+        int n = 0;
+        for (pugi::xml_node e : Children(list_element)) {
+            ++n;
+            TOPC_UA_Variable v;
+            if (!Read_Variable(e, QStringLiteral("%1 variable %2 of server %3").arg(kind).arg(n).arg(server_no), v))
+                return false;
+            out.push_back(std::move(v));
+        }
+        return true;
+    }
+
+    bool Read_Server(pugi::xml_node e, int server_no, TOPC_UA_Server& s)
+    {
+        const QString where = QStringLiteral("server %1").arg(server_no);
+        s.Enable = Flag(e, "Enable");
+        QString* fields[] = {&s.ServerAddress, &s.Authorization, &s.UserName,       &s.Password, &s.Certificate,
+                             &s.PrivateKey,    &s.SecurityType,  &s.SecurityPolicy, &s.Mnemonic};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            if (!Need_Attribute(e, Server_Text_Attributes[i], where, *fields[i]))
+                return false;
+        pugi::xml_node vars, read, write;
+        if (!Need_Child(e, "OPC_UA_Variables", where, vars))
+            return false;
+        if (!Need_Child(vars, "OPC_UA_Read_Var", where, read))
+            return false;
+        if (!Read_Variables(read, QStringLiteral("read"), server_no, s.Var_List_R))
+            return false;
+        if (!Need_Child(vars, "OPC_UA_Write_Var", where, write))
+            return false;
+        return Read_Variables(write, QStringLiteral("write"), server_no, s.Var_List_W);
+    }
+
+private:
+    QString File;
+};
+
+} // namespace
+
+OPC_UA_Load_Result Load_OPC_UA_Client(const QString& path, OPC_UA_Server_List& list)
+{
+    list.clear();
+    OPC_UA_Load_Result result;
+    pugi::xml_document doc;
+    const Xml_Load_Result loaded = Load_Xml_File(path, doc);
+    if (loaded.Status == Xml_Load_Status::Missing) {
+        result.Status = OPC_UA_Load_Result::Kind::Missing;
+        return result;
+    }
+    result.Status = OPC_UA_Load_Result::Kind::Failed;
+    if (!loaded.ok()) {
+        result.Error = loaded.Error;
+        return result;
+    }
+    Reader reader(path);
+    pugi::xml_node root, servers;
+    OPC_UA_Server_List read_list;
+    bool ok = reader.Need_Child(doc, "OPC_UA_Client", QStringLiteral("the document"), root) &&
+              reader.Need_Child(root, "OPC_UA_Server_List", QStringLiteral("OPC_UA_Client"), servers);
+    int n = 0;
+    for (pugi::xml_node e : ok ? Children(servers) : std::vector<pugi::xml_node>()) {
+        TOPC_UA_Server s;
+        if (!reader.Read_Server(e, ++n, s)) {
+            ok = false;
+            break;
+        }
+        read_list.push_back(std::move(s));
+    }
+    if (!ok) {
+        result.Error = reader.Error;
+        return result;
+    }
+    list = std::move(read_list);
+    result.Status = OPC_UA_Load_Result::Kind::Ok;
+    return result;
+}
+
+QString Fill_Numbers(const QString& pattern, std::initializer_list<int> numbers)
+{
+    QString out;
+    out.reserve(pattern.size() + 16);
+    auto next = numbers.begin();
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'%' && i + 1 < pattern.size() && pattern[i + 1] == u'd' && next != numbers.end()) {
+            out += QString::number(*next++);
+            ++i;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+namespace {
+
+bool Blank(const QString& text)
+{
+    return Trim_Blanks(text).isEmpty();
+}
+
+// Numbers of the check are read from the untrimmed text; a text that is no number counts as -1.
+int Number(const QString& text)
+{
+    return Str_To_Int_Def(text, -1);
+}
+
+std::optional<OPC_UA_Fault> Check_Read(const TOPC_UA_Variable& v, int server, int variable)
+{
+    auto fault = [&](int index, std::optional<int> limit = std::nullopt) {
+        return std::optional<OPC_UA_Fault>(OPC_UA_Fault{index, server, variable, limit});
+    };
+    if (Blank(v.VarArray))
+        return fault(1319);
+    const bool array = Trim_Blanks(v.VarArray).compare(QLatin1String("ARRAY"), Qt::CaseInsensitive) == 0;
+    const bool text_type = Is_String_Var_Type(v.VarType());
+    if (!array && text_type) {
+        if (Number(v.Start) < 0)
+            return fault(1320);
+        if (Number(v.Len) < 0)
+            return fault(1321);
+    }
+    if (array && text_type)
+        return fault(1322);
+    if (array && !text_type) {
+        if (Number(v.Start) < 0)
+            return fault(1323);
+        if (Number(v.Len) < 0)
+            return fault(1324);
+    }
+    if (Blank(v.Time))
+        return fault(1297);
+    if (Number(v.Time) < 1)
+        return fault(1298);
+    if (Blank(v.Position))
+        return fault(1299);
+    if (Number(v.Position) < 0 || Number(v.Position) > Data_Array_Last)
+        return fault(1300, Data_Array_Last);
+    if (Blank(v.StartBit))
+        return fault(1333);
+    if (Number(v.StartBit) < 0 || Number(v.StartBit) > 7)
+        return fault(1334);
+    return std::nullopt;
+}
+
+std::optional<OPC_UA_Fault> Check_Write(const TOPC_UA_Variable& v, int server, int variable)
+{
+    auto fault = [&](int index, std::optional<int> limit = std::nullopt) {
+        return std::optional<OPC_UA_Fault>(OPC_UA_Fault{index, server, variable, limit});
+    };
+    const bool timer = v.OnTimer == QLatin1String("Y");
+    if (timer && Blank(v.Time))
+        return fault(1301);
+    if (timer && Number(v.Time) < 1)
+        return fault(1302);
+    if (Blank(v.Position))
+        return fault(1303);
+    if (Number(v.Position) < 0 || Number(v.Position) > Data_Array_Last)
+        return fault(1304, Data_Array_Last);
+    if (Blank(v.StartBit))
+        return fault(1335);
+    if (Number(v.StartBit) < 0 || Number(v.StartBit) > 7)
+        return fault(1336);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<OPC_UA_Fault> Check_OPC_UA_Server_List(const OPC_UA_Server_List& list)
+{
+    for (size_t s = 0; s < list.size(); ++s) {
+        const TOPC_UA_Server& server = list[s];
+        for (size_t i = 0; i < server.Var_List_R.size(); ++i)
+            if (server.Var_List_R[i].Enable)
+                if (auto f = Check_Read(server.Var_List_R[i], int(s + 1), int(i + 1)))
+                    return f;
+        for (size_t i = 0; i < server.Var_List_W.size(); ++i)
+            if (server.Var_List_W[i].Enable)
+                if (auto f = Check_Write(server.Var_List_W[i], int(s + 1), int(i + 1)))
+                    return f;
+    }
+    return std::nullopt;
+}
+
+QString OPC_UA_Fault_Message(const OPC_UA_Fault& fault, const Text_Table& texts)
+{
+    const QString pattern = texts.Text(fault.Text_Index);
+    if (fault.Limit)
+        return Fill_Numbers(pattern, {fault.Server, fault.Variable, *fault.Limit});
+    return Fill_Numbers(pattern, {fault.Server, fault.Variable});
+}
+
+bool Controllo_Dati(const OPC_UA_Server_List& list, const Text_Table& texts, Prompter& ask)
+{
+    const std::optional<OPC_UA_Fault> fault = Check_OPC_UA_Server_List(list);
+    if (!fault)
+        return true;
+    ask.Error(OPC_UA_Fault_Message(*fault, texts));
+    return false;
+}
+
+namespace {
+
+QString Flag_Text(bool flag)
+{
+    return flag ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString Yes_No_Flag(const QString& yes_no)
+{
+    return Flag_Text(yes_no == QLatin1String("Y"));
+}
+
+void Write_Variable(pugi::xml_node parent, const TOPC_UA_Variable& v, bool read)
+{
+    pugi::xml_node e = parent.append_child("Variable");
+    Set_Attribute(e, "Enable", Flag_Text(v.Enable));
+    Set_Attribute(e, "DisplayName", v.DispalyName);
+    Set_Attribute(e, "NodeType", v.NodeType());
+    Set_Attribute(e, "NodeID", v.NodeID());
+    Set_Attribute(e, "VarType", v.VarType());
+    Set_Attribute(e, "NameSpaceIndex", QString::number(v.nameSpaceIndex));
+    Set_Attribute(e, "VarArray", read ? v.VarArray : QStringLiteral("Var"));
+    Set_Attribute(e, "Start", read ? v.Start : QStringLiteral("0"));
+    Set_Attribute(e, "Length", read ? v.Len : QStringLiteral("0"));
+    Set_Attribute(e, "OnChange", Yes_No_Flag(v.OnChange));
+    Set_Attribute(e, "OnCMD", Yes_No_Flag(v.OnCMD));
+    Set_Attribute(e, "OnTimer", Yes_No_Flag(v.OnTimer));
+    Set_Attribute(e, "Time", v.Time);
+    Set_Attribute(e, "Position", v.Position);
+    Set_Attribute(e, "StartBit", v.StartBit);
+    Set_Attribute(e, "Swap", Flag_Text(v.Swap));
+    Set_Attribute(e, "Swap_Word", Flag_Text(v.Swap_Word));
+    Set_Attribute(e, "Swap_All", Flag_Text(v.Swap_All));
+    Set_Attribute(e, "Mnemonic", v.Mnemonic);
+}
+
+} // namespace
+
+void Build_OPC_UA_Client_Xml(const OPC_UA_Server_List& list, pugi::xml_document& doc)
+{
+    doc.reset();
+    pugi::xml_node servers = doc.append_child("OPC_UA_Client").append_child("OPC_UA_Server_List");
+    for (const TOPC_UA_Server& s : list) {
+        pugi::xml_node e = servers.append_child("OPC_UA_Server");
+        Set_Attribute(e, "Enable", Flag_Text(s.Enable));
+        const QString* fields[] = {&s.ServerAddress, &s.Authorization, &s.UserName,       &s.Password, &s.Certificate,
+                                   &s.PrivateKey,    &s.SecurityType,  &s.SecurityPolicy, &s.Mnemonic};
+        for (size_t i = 0; i < std::size(fields); ++i)
+            Set_Attribute(e, Server_Text_Attributes[i], *fields[i]);
+        pugi::xml_node vars = e.append_child("OPC_UA_Variables");
+        pugi::xml_node read = vars.append_child("OPC_UA_Read_Var");
+        for (const TOPC_UA_Variable& v : s.Var_List_R)
+            Write_Variable(read, v, true);
+        pugi::xml_node write = vars.append_child("OPC_UA_Write_Var");
+        for (const TOPC_UA_Variable& v : s.Var_List_W)
+            Write_Variable(write, v, false);
+    }
+}
+
+bool Save_OPC_UA_Client(const QString& path, const OPC_UA_Server_List& list, QString* error)
+{
+    pugi::xml_document doc;
+    Build_OPC_UA_Client_Xml(list, doc);
+    return Save_Xml_File(doc, path, error);
+}
+
+} // namespace swx
