@@ -1,0 +1,39 @@
+#include "cli/dump_command.h"
+
+#include "image/bank_dump.h"
+
+#include <QFile>
+#include <QString>
+#include <cstdio>
+
+namespace {
+
+bool Read_Bank(const QString& path, QByteArray& out)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    out = f.readAll();
+    return true;
+}
+
+} // namespace
+
+int Run_Dump_Command(int argc, char** argv)
+{
+    if (argc != 1) {
+        std::fputs("usage: swx9k41-cli dump PROJECT_DIR\n", stderr);
+        return 2;
+    }
+    const QString bin = QString::fromLocal8Bit(argv[0]) + QStringLiteral("/bin/");
+    QByteArray bank1, bank2;
+    for (auto [name, bank] : {std::pair{"bank1.bin", &bank1}, std::pair{"bank2.bin", &bank2}}) {
+        if (!Read_Bank(bin + QLatin1String(name), *bank)) {
+            std::fprintf(stderr, "error: cannot read %s\n", qPrintable(bin + QLatin1String(name)));
+            return 1;
+        }
+    }
+    const QByteArray json = swx::image::Dump_Banks_Json(bank1, bank2);
+    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    return 0;
+}
