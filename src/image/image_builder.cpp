@@ -1,0 +1,70 @@
+#include "image/image_builder.h"
+
+#include "common/atomic_file.h"
+#include "image/opcua_area.h"
+#include "image/parameter_block.h"
+#include "image/rule_tables.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace swx {
+
+bool Build_Image(const Image_Files& files, Bank_Images& banks, QString* error)
+{
+    banks = Bank_Images{};
+
+    // Clean state: nothing survives from an earlier build.
+    Parameter_Block block;
+    Ntp_Settings ntp;
+    QByteArray bank2;
+    bank2.reserve(Bank_Buffer_Size);
+
+    if (!Read_Parameters(files.ParGen, block, ntp, error))
+        return false;
+
+    for (std::size_t i = 0; i < Rule_Tables.size(); ++i)
+        block.Set_U32(Parameter_Block::Off_Table_Addresses + 4 * int(i),
+                      Bank2_Device_Address + std::uint32_t(Rule_Tables[i].Offset));
+    block.Set_U32(Parameter_Block::Off_OPC_UA_Area_Address, OPC_UA_Area_Base);
+
+    if (!Write_Rule_Tables(files, block, bank2, error))
+        return false;
+    if (bank2.size() != Rule_Tables_Size) {
+        if (error)
+            *error = QStringLiteral("The rule tables came out %1 bytes long instead of %2.")
+                         .arg(bank2.size())
+                         .arg(Rule_Tables_Size);
+        return false;
+    }
+    if (!Append_OPC_UA_Area(files, ntp, OPC_UA_Area_Base, bank2, error))
+        return false;
+    if (bank2.size() > Bank_Buffer_Size) {
+        if (error)
+            *error = QStringLiteral("The file %1 describes more servers and variables than the device can hold: "
+                                    "bank 2 would take %2 bytes, the device has room for %3.")
+                         .arg(QFileInfo(files.OPC_UA_Client).fileName())
+                         .arg(bank2.size())
+                         .arg(Bank_Buffer_Size);
+        return false;
+    }
+
+    block.Store_Checksum();
+    banks.Bank1 = block.Bytes();
+    banks.Bank2 = bank2;
+    return true;
+}
+
+bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QString* error)
+{
+    const QString binDir = projectDir + QStringLiteral("/bin");
+    if (!QFileInfo(binDir).isDir() && !QDir().mkpath(binDir)) {
+        if (error)
+            *error = QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(binDir));
+        return false;
+    }
+    return Write_File_Atomic(binDir + QStringLiteral("/bank1.bin"), banks.Bank1, error)
+        && Write_File_Atomic(binDir + QStringLiteral("/bank2.bin"), banks.Bank2, error);
+}
+
+} // namespace swx
