@@ -1,5 +1,6 @@
 #include "cli/validate_command.h"
 
+#include "opcua/opcua_client_file.h"
 #include "params/communication_parameters.h"
 #include "shell/text_table.h"
 
@@ -25,6 +26,16 @@ QString Validate_ParGen(const QString& path, const swx::Text_Table& texts)
     return fault == 0 ? QStringLiteral("OK") : texts.Text(fault);
 }
 
+QString Validate_OPC_UA_Client(const QString& path, const swx::Text_Table& texts)
+{
+    swx::OPC_UA_Server_List servers;
+    const swx::OPC_UA_Load_Result loaded = swx::Load_OPC_UA_Client(path, servers);
+    if (!loaded.ok())
+        return QStringLiteral("LOAD ERROR: ") + loaded.Error;
+    const std::optional<swx::OPC_UA_Fault> fault = swx::Check_OPC_UA_Server_List(servers);
+    return fault ? swx::OPC_UA_Fault_Message(*fault, texts) : QStringLiteral("OK");
+}
+
 struct File_Validator {
     const char* File_Name;
     Validator Check;
@@ -33,6 +44,7 @@ struct File_Validator {
 // One line per file, in this order.
 const std::vector<File_Validator> Validators = {
     {"ParGen.xml", Validate_ParGen},
+    {"OPC_UA_Client.xml", Validate_OPC_UA_Client},
 };
 
 } // namespace
