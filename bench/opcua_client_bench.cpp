@@ -1,0 +1,105 @@
+// OPC UA client configuration at full size: loading, checking and saving a file of eight servers
+// with 1024 read and 1024 write variables each (the capacity of the editor's tables), and
+// compiling the largest area that fits bank 2.
+#include "image/opcua_area_build.h"
+#include "opcua/opcua_client_file.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace swx;
+
+namespace {
+
+OPC_UA_Server_List Full_List(int servers, int per_list)
+{
+    OPC_UA_Server_List list(static_cast<size_t>(servers));
+    for (int s = 0; s < servers; ++s) {
+        TOPC_UA_Server& server = list[size_t(s)];
+        server.Enable = true;
+        server.ServerAddress = QStringLiteral("opc.tcp://127.0.0.1:%1").arg(4840 + s);
+        server.Authorization = QStringLiteral("Anonymous");
+        server.SecurityType = server.SecurityPolicy = QStringLiteral("None");
+        for (int i = 0; i < per_list; ++i) {
+            TOPC_UA_Variable v;
+            v.Enable = true;
+            v.DispalyName = QStringLiteral("Variable %1").arg(i);
+            v.Set_NodeType(i % 2 ? QStringLiteral("String") : QStringLiteral("Numeric"));
+            v.Set_NodeID(i % 2 ? QStringLiteral("Line.Tag%1").arg(i) : QString::number(1000 + i));
+            v.Set_VarType(QStringLiteral("UInt16"));
+            v.VarArray = QStringLiteral("Variable");
+            v.Start = v.Len = QStringLiteral("0");
+            v.OnChange = v.OnCMD = v.OnTimer = QStringLiteral("N");
+            v.Time = QStringLiteral("100");
+            v.Position = QString::number(i % 1500);
+            server.Var_List_R.push_back(v);
+            server.Var_List_W.push_back(v);
+        }
+    }
+    return list;
+}
+
+struct Full_File {
+    QTemporaryDir Dir;
+    QString Path = Dir.filePath(QStringLiteral("OPC_UA_Client.xml"));
+    OPC_UA_Server_List List = Full_List(8, 1024);
+    Full_File() { Save_OPC_UA_Client(Path, List); }
+};
+
+Full_File& File()
+{
+    static Full_File f;
+    return f;
+}
+
+void BM_Load_OPC_UA_Client(benchmark::State& state)
+{
+    for (auto _ : state) {
+        OPC_UA_Server_List list;
+        benchmark::DoNotOptimize(Load_OPC_UA_Client(File().Path, list));
+    }
+    state.SetLabel("8 servers x 2048 variables");
+}
+BENCHMARK(BM_Load_OPC_UA_Client)->Unit(benchmark::kMillisecond);
+
+void BM_Check_OPC_UA_Server_List(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Check_OPC_UA_Server_List(File().List));
+}
+BENCHMARK(BM_Check_OPC_UA_Server_List)->Unit(benchmark::kMillisecond);
+
+void BM_Save_OPC_UA_Client(benchmark::State& state)
+{
+    const QString path = File().Dir.filePath(QStringLiteral("saved.xml"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Save_OPC_UA_Client(path, File().List));
+}
+BENCHMARK(BM_Save_OPC_UA_Client)->Unit(benchmark::kMillisecond);
+
+// One server with 1024 read and 1024 write variables: about 73.6 KB, close to the 73728 bytes
+// bank 2 leaves for the area.
+void BM_Build_OPC_UA_Area(benchmark::State& state)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("OPC_UA_Client.xml"));
+    OPC_UA_Server_List list = Full_List(1, 1024);
+    for (TOPC_UA_Variable& v : list[0].Var_List_R)
+        v.Set_NodeType(QStringLiteral("Numeric"));
+    for (TOPC_UA_Variable& v : list[0].Var_List_W)
+        v.Set_NodeType(QStringLiteral("Numeric"));
+    Save_OPC_UA_Client(path, list);
+    for (auto _ : state) {
+        image::TOPC_UA_Main model;
+        image::Read_OPC_UA_Client(path, image::OPC_UA_Area_Address, QStringLiteral("pool.ntp.example"), 1000, model);
+        QByteArray bank;
+        image::Write_OPC_UA_Area(model, 73728, bank);
+        benchmark::DoNotOptimize(bank);
+    }
+}
+BENCHMARK(BM_Build_OPC_UA_Area)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
