@@ -67,4 +67,10 @@ bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QStri
         && Write_File_Atomic(binDir + QStringLiteral("/bank2.bin"), banks.Bank2, error);
 }
 
+bool Build_And_Write_Banks(const Image_Files& files, const QString& projectDir, QString* error)
+{
+    Bank_Images banks;
+    return Build_Image(files, banks, error) && Write_Bank_Files(projectDir, banks, error);
+}
+
 } // namespace swx
