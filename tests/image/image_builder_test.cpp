@@ -402,3 +402,15 @@ TEST(Build_Command, BuildErrorPrintsOneLineAndWritesNothing)
     EXPECT_EQ(Run_Cli({"build", dir.filePath("missing")}).Exit, 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 }
+
+TEST(Write_Bank_Files, ABankThatCannotBeWrittenLeavesTheOtherAlone)
+{
+    QTemporaryDir dir;
+    Write_File(dir.filePath("bin/bank1.bin"), "old bank 1");
+    QDir().mkpath(dir.filePath("bin/bank2.bin")); // a folder in the way of bank 2
+    QString error;
+    EXPECT_FALSE(Write_Bank_Files(dir.path(), Bank_Images{"new 1", "new 2"}, &error));
+    EXPECT_TRUE(error.contains("bank2.bin")) << error.toStdString();
+    EXPECT_EQ(Read_File(dir.filePath("bin/bank1.bin")), QByteArray("old bank 1"));
+    EXPECT_EQ(QDir(dir.filePath("bin")).entryList(QDir::Files), QStringList{"bank1.bin"}) << "no temporary file left";
+}
