@@ -307,3 +307,37 @@ TEST_F(Par_Gen_Window, WheelScrollsTheColumnAndWidthStaysFixed)
     EXPECT_EQ(S(rate->currentText()), "250K");
     EXPECT_LT(bar->value(), down);
 }
+
+TEST_F(Par_Gen_Window, TabWalksThePanelsInOrderAndPanelsCollapse)
+{
+    Open();
+    QStringList expected = {"E_EthConn_Device_Name", "CB_EthConn_En_DHCP_Cable", "CB_EthConn_Enable_DNS"};
+    for (const char* prefix : {"E_EthConn_Pri_DNS_IP", "E_EthConn_Sec_DNS_IP", "E_OPC_UA_Client_IP", "E_OPC_UA_Client_SM"})
+        for (int i = 1; i <= 4; ++i)
+            expected << prefix + QString::number(i);
+    expected << "CB_OPC_UA_Client_En_GAT";
+    for (int i = 1; i <= 4; ++i)
+        expected << "E_OPC_UA_Client_GAT" + QString::number(i);
+    expected << "E_CANopen_IDDevice" << "CB_CANopen_Baudrate" << "CB_CANopen_SetOpe" << "CB_CANopen_NetOpe"
+             << "E_CANopen_NetOpe_Delay" << "E_CANopen_SDO_Timeout" << "E_NTP_Server_URL" << "E_NTP_Poll_Time"
+             << "Btn_OK" << "Btn_Cancel";
+
+    Edit("E_EthConn_Device_Name")->setFocus();
+    QStringList walked;
+    for (int i = 0; i < expected.size(); ++i) {
+        walked << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(S(walked.join(' ')), S(expected.join(' ')));
+
+    // The chevron collapses a panel and expands it again.
+    Category_Panel* panel = Window->CP_CANopen;
+    const int bottom = Window->CP_NTP->y();
+    panel->Chevron->click();
+    EXPECT_TRUE(panel->Collapsed());
+    EXPECT_FALSE(Edit("E_CANopen_IDDevice")->isVisible());
+    QTest::qWait(10);
+    EXPECT_LT(Window->CP_NTP->y(), bottom) << "the panels below move up";
+    panel->Chevron->click();
+    EXPECT_TRUE(Edit("E_CANopen_IDDevice")->isVisible());
+}
