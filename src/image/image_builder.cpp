@@ -58,6 +58,12 @@ bool Build_Image(const Image_Files& files, Bank_Images& banks, QString* error)
 
 bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QString* error)
 {
+    // Without a project folder the banks would land in a bin folder at the file-system root.
+    if (projectDir.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No project is active: the banks have no project folder to go to.");
+        return false;
+    }
     const QString binDir = projectDir + QStringLiteral("/bin");
     if (!QFileInfo(binDir).isDir() && !QDir().mkpath(binDir)) {
         if (error)

@@ -343,6 +343,10 @@ TEST(Write_Bank_Files, UnwritableBinIsReported)
     EXPECT_FALSE(Write_Bank_Files(dir.path(), Bank_Images{"1", "2"}, &error));
     EXPECT_TRUE(error.contains("bin")) << error.toStdString();
     EXPECT_EQ(Read_File(dir.filePath("bin")), QByteArray("a file where the folder should be"));
+
+    error.clear();
+    EXPECT_FALSE(Write_Bank_Files(QString(), Bank_Images{"1", "2"}, &error)) << "no project, no bin folder anywhere";
+    EXPECT_FALSE(error.isEmpty());
 }
 
 // ---- swx9k41-cli build ----------------------------------------------------------------------
