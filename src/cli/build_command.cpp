@@ -28,11 +28,8 @@ int Run_Build_Command(int argc, char** argv)
     if (!QFileInfo(projectDir).isDir())
         return Fail(QStringLiteral("the project folder %1 does not exist").arg(projectDir));
 
-    swx::Bank_Images banks;
     QString error;
-    if (!swx::Build_Image(swx::Image_Files::In_Folder(projectDir), banks, &error))
-        return Fail(error);
-    if (!swx::Write_Bank_Files(projectDir, banks, &error))
+    if (!swx::Build_And_Write_Banks(swx::Image_Files::In_Folder(projectDir), projectDir, &error))
         return Fail(error);
     return 0;
 }

@@ -1,12 +1,13 @@
 #include "image/image_builder.h"
 
-#include "common/atomic_file.h"
 #include "image/opcua_area.h"
 #include "image/parameter_block.h"
 #include "image/rule_tables.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <utility>
 
 namespace swx {
 
@@ -57,14 +58,48 @@ bool Build_Image(const Image_Files& files, Bank_Images& banks, QString* error)
 
 bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QString* error)
 {
+    // Without a project folder the banks would land in a bin folder at the file-system root.
+    if (projectDir.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No project is active: the banks have no project folder to go to.");
+        return false;
+    }
     const QString binDir = projectDir + QStringLiteral("/bin");
     if (!QFileInfo(binDir).isDir() && !QDir().mkpath(binDir)) {
         if (error)
             *error = QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(binDir));
         return false;
     }
-    return Write_File_Atomic(binDir + QStringLiteral("/bank1.bin"), banks.Bank1, error)
-        && Write_File_Atomic(binDir + QStringLiteral("/bank2.bin"), banks.Bank2, error);
+    // Both banks go to temporary files first; the bank files are replaced only once both were
+    // written whole, so a full disk never leaves a new bank 1 beside an old bank 2.
+    QSaveFile bank1(binDir + QStringLiteral("/bank1.bin"));
+    QSaveFile bank2(binDir + QStringLiteral("/bank2.bin"));
+    for (auto [file, bytes] : {std::pair{&bank1, &banks.Bank1}, std::pair{&bank2, &banks.Bank2}}) {
+        if (!file->open(QIODevice::WriteOnly) || file->write(*bytes) != bytes->size()) {
+            if (error)
+                *error = QStringLiteral("Cannot write the file %1: %2")
+                             .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
+            bank1.cancelWriting();
+            bank2.cancelWriting();
+            return false;
+        }
+    }
+    for (QSaveFile* file : {&bank1, &bank2}) {
+        if (!file->commit()) {
+            if (error)
+                *error = QStringLiteral("Cannot write the file %1: %2")
+                             .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
+            bank2.cancelWriting();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Build_And_Write_Banks(const Image_Files& files, const QString& projectDir, QString* error)
+{
+    Bank_Images banks;
+    return Build_Image(files, banks, error) && Write_Bank_Files(projectDir, banks, error);
 }
 
 } // namespace swx

@@ -28,4 +28,8 @@ bool Build_Image(const Image_Files& files, Bank_Images& banks, QString* error = 
 // it is missing. Returns false with a reason naming the file when a bank cannot be written.
 bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QString* error = nullptr);
 
+// Build_Image, then Write_Bank_Files into `projectDir`: what the update step does before it hands
+// the banks on. Nothing is written when the build fails.
+bool Build_And_Write_Banks(const Image_Files& files, const QString& projectDir, QString* error = nullptr);
+
 } // namespace swx

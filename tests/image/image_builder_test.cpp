@@ -343,6 +343,10 @@ TEST(Write_Bank_Files, UnwritableBinIsReported)
     EXPECT_FALSE(Write_Bank_Files(dir.path(), Bank_Images{"1", "2"}, &error));
     EXPECT_TRUE(error.contains("bin")) << error.toStdString();
     EXPECT_EQ(Read_File(dir.filePath("bin")), QByteArray("a file where the folder should be"));
+
+    error.clear();
+    EXPECT_FALSE(Write_Bank_Files(QString(), Bank_Images{"1", "2"}, &error)) << "no project, no bin folder anywhere";
+    EXPECT_FALSE(error.isEmpty());
 }
 
 // ---- swx9k41-cli build ----------------------------------------------------------------------
@@ -401,4 +405,16 @@ TEST(Build_Command, BuildErrorPrintsOneLineAndWritesNothing)
     EXPECT_EQ(Run_Cli({"build"}).Exit, 2);
     EXPECT_EQ(Run_Cli({"build", dir.filePath("missing")}).Exit, 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+}
+
+TEST(Write_Bank_Files, ABankThatCannotBeWrittenLeavesTheOtherAlone)
+{
+    QTemporaryDir dir;
+    Write_File(dir.filePath("bin/bank1.bin"), "old bank 1");
+    QDir().mkpath(dir.filePath("bin/bank2.bin")); // a folder in the way of bank 2
+    QString error;
+    EXPECT_FALSE(Write_Bank_Files(dir.path(), Bank_Images{"new 1", "new 2"}, &error));
+    EXPECT_TRUE(error.contains("bank2.bin")) << error.toStdString();
+    EXPECT_EQ(Read_File(dir.filePath("bin/bank1.bin")), QByteArray("old bank 1"));
+    EXPECT_EQ(QDir(dir.filePath("bin")).entryList(QDir::Files), QStringList{"bank1.bin"}) << "no temporary file left";
 }
