@@ -11,6 +11,10 @@
 namespace swx {
 
 class TFOrvaloFirmWare;
+class TFNew_Project;
+class TFOpenConf;
+class TFAbout;
+class TFSoftOptions;
 
 class Application {
 public:
@@ -26,6 +30,10 @@ public:
     App_Context Ctx;
 
     std::unique_ptr<TFOrvaloFirmWare> Main;
+    std::unique_ptr<TFNew_Project> New_Project;
+    std::unique_ptr<TFOpenConf> Open_Conf;
+    std::unique_ptr<TFAbout> About;
+    std::unique_ptr<TFSoftOptions> Soft_Options;
 };
 
 } // namespace swx
