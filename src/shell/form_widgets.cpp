@@ -9,6 +9,22 @@
 
 namespace swx {
 
+QFont Window_Font(int pixels, bool bold)
+{
+    static const QStringList families = [] {
+        QStringList f{QStringLiteral("Verdana")};
+        const QString desktop = QApplication::font().family();
+        if (!desktop.isEmpty() && desktop != f.front())
+            f.append(desktop);
+        return f;
+    }();
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
 Title_Panel::Title_Panel(const QString& code, QWidget* parent)
     : QWidget(parent)
 {
@@ -20,17 +36,14 @@ Title_Panel::Title_Panel(const QString& code, QWidget* parent)
     setPalette(pal);
     L_SW_Code = new QLabel(code, this);
     L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-    QFont big(QStringLiteral("Verdana"));
-    big.setPixelSize(32);
-    L_SW_Code->setFont(big);
-    L_SW_Code->setStyleSheet(QStringLiteral("color: grey;"));
+    L_SW_Code->setFont(Window_Font(32));
+    QPalette grey = L_SW_Code->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    L_SW_Code->setPalette(grey);
     L_SW_Code->move(16, 8);
     L_SW_Desc = new QLabel(this);
     L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-    QFont bold(QStringLiteral("Verdana"));
-    bold.setPixelSize(11);
-    bold.setBold(true);
-    L_SW_Desc->setFont(bold);
+    L_SW_Desc->setFont(Window_Font(11, true));
     L_SW_Desc->move(16, 42);
     L_SW_Desc->setMinimumWidth(400);
 }

@@ -58,6 +58,10 @@ private:
     bool Keyboard_Focus = false;
 };
 
+// The windows' font: Verdana at `pixels` pixels, or the desktop's own family where Verdana is
+// not installed (named directly, which spares the font system a slow search for a substitute).
+QFont Window_Font(int pixels, bool bold = false);
+
 // Opens an address in the platform's web browser. Tests replace the opener to see the address.
 void Open_Web_Address(const QString& url);
 void Set_Web_Opener(std::function<void(const QString&)> opener);

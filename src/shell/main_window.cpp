@@ -21,10 +21,7 @@ const QColor Grey(112, 112, 112);
 
 QFont Verdana(int pixels, bool bold = false)
 {
-    QFont f(QStringLiteral("Verdana"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
+    return Window_Font(pixels, bold);
 }
 
 QLabel* Make_Label(QWidget* parent, const char* name, int left, int top, const QFont& font, const QColor& color)
