@@ -195,15 +195,22 @@ QPixmap Draw_Logo(int size)
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(QRectF(2, 2, 76, 76), 14, 14);
-    p.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 3; ++i) {
-        const double r = 12 + 11 * i;
-        p.drawArc(QRectF(20 - r, 60 - r, 2 * r, 2 * r), 0, 90 * 16);
-    }
-    p.setBrush(Qt::white);
+    // Two blocks joined by a link: the two sides that the maker's converters join.
     p.setPen(Qt::NoPen);
-    p.drawEllipse(QRectF(15, 55, 10, 10));
+    p.setBrush(Qt::white);
+    p.drawRoundedRect(QRectF(12, 16, 22, 22), 4, 4);
+    p.drawRoundedRect(QRectF(46, 42, 22, 22), 4, 4);
+    p.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath link;
+    link.moveTo(34, 27);
+    link.lineTo(57, 27);
+    link.lineTo(57, 42);
+    p.drawPath(link);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(24, 72, 130));
+    p.drawEllipse(QRectF(19, 23, 8, 8));
+    p.drawEllipse(QRectF(53, 49, 8, 8));
     return pixmap;
 }
 
