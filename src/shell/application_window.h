@@ -11,6 +11,7 @@
 namespace swx {
 
 class TFOrvaloFirmWare;
+class TFParGen;
 class TFNew_Project;
 class TFOpenConf;
 class TFAbout;
@@ -30,6 +31,7 @@ public:
     App_Context Ctx;
 
     std::unique_ptr<TFOrvaloFirmWare> Main;
+    std::unique_ptr<TFParGen> ParGen;
     std::unique_ptr<TFNew_Project> New_Project;
     std::unique_ptr<TFOpenConf> Open_Conf;
     std::unique_ptr<TFAbout> About;
