@@ -225,6 +225,7 @@ void TFSoftOptions::Set_Lang()
     Btn_Cancel->setText(t[313]);
     L_Sel_Lang->setText(t[304] + Language_In_Use);
     L_Page_Lang->setText(t[305] + QString::number(Show_Page) + t[306] + QString::number(Page_Count()));
+    Show_Check_Result();
 }
 
 void TFSoftOptions::FormShow()
@@ -350,11 +351,17 @@ void TFSoftOptions::Btn_Check_UpdateClick()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool newer = Checker.Check_Version(Ctx.Ws.SW_Code);
     QApplication::restoreOverrideCursor();
-    if (newer)
-        LL_Check_Update->setText(Link_Html(Checker.Download_Url(), Ctx.Texts[314]));
-    else
-        LL_Check_Update->setText(Ctx.Texts[315].toHtmlEscaped());
+    Check_Result = newer ? 1 : 0;
+    Show_Check_Result();
     LL_Check_Update->show();
+}
+
+void TFSoftOptions::Show_Check_Result()
+{
+    if (Check_Result == 1)
+        LL_Check_Update->setText(Link_Html(Checker.Download_Url(), Ctx.Texts[314]));
+    else if (Check_Result == 0)
+        LL_Check_Update->setText(Ctx.Texts[315].toHtmlEscaped());
 }
 
 } // namespace swx

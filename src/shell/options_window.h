@@ -99,6 +99,10 @@ public:
 private:
     App_Context& Ctx;
     Version_Checker& Checker;
+    // The last answer of the check button (-1 none yet, 0 no update, 1 newer version), shown
+    // again in the current language.
+    int Check_Result = -1;
+    void Show_Check_Result();
     // The shown name of the language at list index `i` (the file name without ".lng").
     QString Shown_Name(int i) const;
 };
