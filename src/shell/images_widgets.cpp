@@ -1,5 +1,7 @@
 #include "shell/images_widgets.h"
 
+#include <QCoreApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -173,13 +175,25 @@ void Paint(QPainter& p, Picture kind)
 
 QIcon Draw_Icon(Picture kind, int size)
 {
+    // Each picture is drawn once per size and run; the pictures go with the application object.
+    static QHash<QPair<int, int>, QIcon> drawn;
+    static const bool cleared_at_exit = [] {
+        qAddPostRoutine([] { drawn.clear(); });
+        return true;
+    }();
+    (void)cleared_at_exit;
+    const QPair<int, int> key(int(kind), size);
+    if (const auto it = drawn.constFind(key); it != drawn.constEnd())
+        return *it;
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.scale(size / 32.0, size / 32.0);
     Paint(p, kind);
     p.end();
-    return QIcon(pixmap);
+    const QIcon icon(pixmap);
+    drawn.insert(key, icon);
+    return icon;
 }
 
 QPixmap Draw_Logo(int size)
