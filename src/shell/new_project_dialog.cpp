@@ -32,7 +32,7 @@ TFNew_Project::TFNew_Project(App_Context& ctx, QWidget* parent)
     Label1->setGeometry(16, 70 - 69, 297, 17);
     E_New_Proj = new QLineEdit(body);
     E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
-    E_New_Proj->setGeometry(16, 94 - 69 - 4, 297, 22);
+    E_New_Proj->setGeometry(16, 94 - 69, 297, 22);
     column->addWidget(body, 1);
 
     auto* buttons = new Button_Panel(this);
