@@ -20,6 +20,7 @@ TFAbout::TFAbout(App_Context& ctx, QWidget* parent)
 
     auto label = [this](const char* name, int left, int top, const QString& text, bool bold = false) {
         auto* l = new QLabel(text, this);
+        l->setTextFormat(Qt::PlainText);
         l->setObjectName(QLatin1String(name));
         l->move(left, top);
         if (bold) {

@@ -35,6 +35,7 @@ Title_Panel::Title_Panel(const QString& code, QWidget* parent)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     L_SW_Code = new QLabel(code, this);
+    L_SW_Code->setTextFormat(Qt::PlainText);
     L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
     L_SW_Code->setFont(Window_Font(32));
     QPalette grey = L_SW_Code->palette();
@@ -42,6 +43,7 @@ Title_Panel::Title_Panel(const QString& code, QWidget* parent)
     L_SW_Code->setPalette(grey);
     L_SW_Code->move(16, 8);
     L_SW_Desc = new QLabel(this);
+    L_SW_Desc->setTextFormat(Qt::PlainText);
     L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
     L_SW_Desc->setFont(Window_Font(11, true));
     L_SW_Desc->move(16, 42);

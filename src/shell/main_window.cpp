@@ -27,6 +27,8 @@ QFont Verdana(int pixels, bool bold = false)
 QLabel* Make_Label(QWidget* parent, const char* name, int left, int top, const QFont& font, const QColor& color)
 {
     auto* l = new QLabel(parent);
+    // Texts from language files and project names are shown as typed, never as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setObjectName(QLatin1String(name));
     l->move(left, top);
     l->setFont(font);
@@ -111,6 +113,7 @@ TFOrvaloFirmWare::TFOrvaloFirmWare(App_Context& ctx, QWidget* parent)
                    Btn_SDO_Client_CANopen, Btn_PDO_CANopen, Btn_CANopen_EDS, Btn_CreateBin};
 
     L_Brontel = new Click_Label(this);
+    L_Brontel->setTextFormat(Qt::PlainText);
     L_Brontel->setObjectName(QStringLiteral("L_Brontel"));
     L_Brontel->setFont(Verdana(11, true));
     QPalette grey = L_Brontel->palette();

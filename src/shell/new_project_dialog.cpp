@@ -28,6 +28,7 @@ TFNew_Project::TFNew_Project(App_Context& ctx, QWidget* parent)
 
     auto* body = new QWidget(this);
     Label1 = new QLabel(body);
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(16, 70 - 69, 297, 17);
     E_New_Proj = new QLineEdit(body);

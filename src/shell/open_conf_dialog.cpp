@@ -31,6 +31,7 @@ TFOpenConf::TFOpenConf(App_Context& ctx, QWidget* parent)
     body->setContentsMargins(16, 1, 16, 6);
     body->setSpacing(7);
     Label1 = new QLabel(this);
+    Label1->setTextFormat(Qt::PlainText);
     Label1->setObjectName(QStringLiteral("Label1"));
     body->addWidget(Label1);
     ListBox1 = new QListWidget(this);

@@ -122,6 +122,7 @@ TFSoftOptions::TFSoftOptions(App_Context& ctx, Version_Checker& checker, QWidget
     TS_Language = new QWidget;
     TS_Language->setObjectName(QStringLiteral("TS_Language"));
     L_Sel_Lang = new QLabel(TS_Language);
+    L_Sel_Lang->setTextFormat(Qt::PlainText);
     L_Sel_Lang->setObjectName(QStringLiteral("L_Sel_Lang"));
     L_Sel_Lang->setGeometry(12, 11, 470, 17);
     const QPoint pictures[7] = {{}, {24, 40}, {26, 94}, {24, 148}, {254, 40}, {254, 94}, {254, 148}};
@@ -132,6 +133,7 @@ TFSoftOptions::TFSoftOptions(App_Context& ctx, Version_Checker& checker, QWidget
         I_L[k]->setGeometry(QRect(pictures[k], QSize(48, 48)));
         I_L[k]->setScaledContents(true);
         L_L[k] = new Click_Label(TS_Language);
+        L_L[k]->setTextFormat(Qt::PlainText);
         L_L[k]->setObjectName(QStringLiteral("L_L%1").arg(k));
         L_L[k]->setGeometry(QRect(labels[k], QSize(160, 17)));
         connect(I_L[k], &Click_Label::clicked, this, [this, k] { LangClick(k); });
@@ -141,6 +143,7 @@ TFSoftOptions::TFSoftOptions(App_Context& ctx, Version_Checker& checker, QWidget
     Btn_Prev->setObjectName(QStringLiteral("Btn_Prev"));
     Btn_Prev->setGeometry(12, 204, 105, 25);
     L_Page_Lang = new QLabel(TS_Language);
+    L_Page_Lang->setTextFormat(Qt::PlainText);
     L_Page_Lang->setObjectName(QStringLiteral("L_Page_Lang"));
     L_Page_Lang->setGeometry(190, 212, 120, 17);
     L_Page_Lang->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
