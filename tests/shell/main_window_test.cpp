@@ -429,3 +429,23 @@ TEST_F(Shell_Window, AboutWindowShowsTheFixedTexts)
     Set_Web_Opener(nullptr);
     EXPECT_TRUE(opened.endsWith(QStringLiteral("/HOME/default.asp?frompg=SWX9K41")));
 }
+
+TEST_F(Shell_Window, UpdateTimerRunsFromStartOnlyWithBothInternetOptions)
+{
+    struct Case {
+        const char* Internet;
+        const char* Update;
+        bool Active;
+    };
+    const Case cases[] = {{"1", "1", true}, {"1", "0", false}, {"0", "1", false}, {"true", "1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Internet) + "/" + c.Update);
+        test::Write_File(Path("Orvale.xml"), QByteArray("<Conf_Settings><lastinternet><enable_internet>") + c.Internet
+                                                 + "</enable_internet><enable_update>" + c.Update
+                                                 + "</enable_update></lastinternet></Conf_Settings>");
+        Start();
+        EXPECT_EQ(Main().Timer_Update->isActive(), c.Active);
+        EXPECT_EQ(Main().Timer_Update->interval(), 60000);
+        App.reset();
+    }
+}
