@@ -11,6 +11,9 @@
 namespace swx {
 
 class TFOrvaloFirmWare;
+class TFSet_SDO_Server_Access;
+class TFSet_SDO_Client_Access;
+class TFSet_PDO_Access;
 
 class Application {
 public:
@@ -26,6 +29,9 @@ public:
     App_Context Ctx;
 
     std::unique_ptr<TFOrvaloFirmWare> Main;
+    std::unique_ptr<TFSet_SDO_Server_Access> FSet_SDO_Server_Access;
+    std::unique_ptr<TFSet_SDO_Client_Access> FSet_SDO_Client_Access;
+    std::unique_ptr<TFSet_PDO_Access> FSet_PDO_Access;
 };
 
 } // namespace swx

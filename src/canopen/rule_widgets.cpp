@@ -1,0 +1,141 @@
+#include "canopen/rule_widgets.h"
+
+#include "shell/workspace.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+namespace swx {
+
+namespace {
+
+const QColor Window_Colour(248, 247, 237);
+
+// Paints each cell's background in the tint of its column.
+class Tint_Delegate : public QStyledItemDelegate {
+public:
+    Tint_Delegate(std::vector<int> tints, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , Tints(std::move(tints))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const std::size_t c = std::size_t(index.column());
+        const int tint = c < Tints.size() ? Tints[c] : 0xFFFFFF;
+        option->backgroundBrush = tint < 0 ? Window_Colour : QColor(QRgb(tint));
+    }
+
+private:
+    std::vector<int> Tints;
+};
+
+} // namespace
+
+Rule_Grid::Rule_Grid(Rule_Table& table, const Rule_Table_Def& def, const Workspace& ws, QWidget* parent)
+    : QTableView(parent)
+    , Table(table)
+    , Ws(ws)
+{
+    setModel(&table);
+    setItemDelegate(new Tint_Delegate(def.Tints, this));
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(21);
+    verticalHeader()->setMinimumSectionSize(21);
+    QFont bold = horizontalHeader()->font();
+    bold.setBold(true);
+    horizontalHeader()->setFont(bold);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    setShowGrid(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    for (std::size_t c = 0; c < def.Widths.size(); ++c)
+        setColumnWidth(int(c), def.Widths[c]);
+
+    // A double-click on a header cell sizes its column to its widest text, when the option is on.
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
+        if (!Ws.Double_Click_Auto_Size)
+            return;
+        const QFontMetrics header(horizontalHeader()->font());
+        const QFontMetrics cells(font());
+        int width = header.horizontalAdvance(model()->headerData(column, Qt::Horizontal).toString());
+        for (int r = 0; r < model()->rowCount(); ++r)
+            width = std::max(width, cells.horizontalAdvance(model()->index(r, column).data().toString()));
+        setColumnWidth(column, width);
+    });
+    // A click on a row number selects that row and makes it the current row.
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.column() == 0)
+            selectRow(index.row());
+    });
+}
+
+int Rule_Grid::Current_Row() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() + 1 : 1;
+}
+
+void Rule_Grid::Jump_Next_Field()
+{
+    const QModelIndex i = currentIndex();
+    if (!i.isValid() || i.column() < 1)
+        return;
+    const int lastColumn = Table.Data_Columns();
+    QModelIndex next;
+    if (i.column() < lastColumn)
+        next = model()->index(i.row(), i.column() + 1);
+    else
+        next = model()->index(i.row() + 1 < Table.Rows() ? i.row() + 1 : 0, 1);
+    setCurrentIndex(next);
+}
+
+void Rule_Grid::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!Ws.Enable_Jump_Field_Tables || !enter) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    Jump_Next_Field();
+    event->accept();
+}
+
+void Rule_Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    // Enter inside an open editor commits it; with the option on it also moves on.
+    if (hint == QAbstractItemDelegate::SubmitModelCache && Ws.Enable_Jump_Field_Tables)
+        Jump_Next_Field();
+}
+
+bool Rule_Grid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // Data cells show their full text as a hint only when it is clipped.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex i = indexAt(help->pos());
+        const QString text = i.isValid() && i.column() > 0 ? i.data(Qt::DisplayRole).toString() : QString();
+        if (!text.isEmpty() && QFontMetrics(font()).horizontalAdvance(text) > visualRect(i).width() - 4)
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(i));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}
+
+} // namespace swx

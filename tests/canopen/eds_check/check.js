@@ -1,0 +1,37 @@
+// Loads an EDS file with an independent CANopen EDS parser and prints what it understood as one
+// JSON object: {"ok":true, "rx":[cob-id, ...], "tx":[...], "objects":{"1400":4, ...}, "warnings":[...]}.
+// A file the parser rejects prints {"ok":false,"error":"..."} and exits with 1.
+'use strict';
+const { Eds } = require('canopen');
+
+const warnings = [];
+process.on('warning', (w) => warnings.push(String(w.message || w)));
+const originalWarn = console.warn;
+console.warn = (...args) => warnings.push(args.join(' '));
+
+const path = process.argv[2];
+if (!path) {
+    originalWarn('usage: node check.js FILE.eds');
+    process.exit(2);
+}
+
+let eds;
+try {
+    eds = Eds.fromFile(path);
+} catch (e) {
+    console.log(JSON.stringify({ ok: false, error: String(e && e.message ? e.message : e) }));
+    process.exit(1);
+}
+
+const result = { ok: true, rx: [], tx: [], objects: {}, warnings };
+for (const [key, entry] of eds.entries()) {
+    const index = typeof key === 'number' ? key.toString(16).toUpperCase().padStart(4, '0') : String(key);
+    result.objects[index] = entry.subNumber === undefined ? 0 : entry.subNumber;
+}
+try {
+    result.rx = eds.getReceivePdos().map((p) => p.cobId);
+    result.tx = eds.getTransmitPdos().map((p) => p.cobId);
+} catch (e) {
+    warnings.push('PDO decoding: ' + String(e && e.message ? e.message : e));
+}
+console.log(JSON.stringify(result));
