@@ -11,6 +11,7 @@
 namespace swx {
 
 class TFOrvaloFirmWare;
+class TFParGen;
 class TFSet_SDO_Server_Access;
 class TFSet_SDO_Client_Access;
 class TFSet_PDO_Access;
@@ -29,6 +30,7 @@ public:
     App_Context Ctx;
 
     std::unique_ptr<TFOrvaloFirmWare> Main;
+    std::unique_ptr<TFParGen> ParGen;
     std::unique_ptr<TFSet_SDO_Server_Access> FSet_SDO_Server_Access;
     std::unique_ptr<TFSet_SDO_Client_Access> FSet_SDO_Client_Access;
     std::unique_ptr<TFSet_PDO_Access> FSet_PDO_Access;
