@@ -1,5 +1,6 @@
 // The six rule tables of bank 2 compiled from the rule files, checked byte by byte against
 // records written out by hand from the record layout.
+#include "image/image_builder.h"
 #include "image/rule_tables_build.h"
 #include "support/test_support.h"
 
@@ -157,4 +158,28 @@ TEST_F(Rule_Bank_Test, FilesThatCannotBeCompiledStopTheBuildWithTheirReason)
             << c.Content;
         EXPECT_TRUE(error.contains(QLatin1String(c.Reason))) << qPrintable(error);
     }
+}
+
+TEST_F(Rule_Bank_Test, BuildImagePlacesTheTablesAtTheStartOfBank2AndTheirCountsInBank1)
+{
+    test::Write_File(Client(),
+                     "<SDO_Client_CANopen><SDO_Read/><SDO_Write>"
+                     "<row Device_ID=\"1\" Index=\"0x6000\" SubIndex=\"0\" NByte=\"1\" Poll_Time=\"0\" On_Change=\"Y\" Address_B1=\"9\"/>"
+                     "<row Device_ID=\"2\" Index=\"0x6000\" SubIndex=\"1\" NByte=\"1\" Poll_Time=\"1\" On_Change=\"N\" Address_B1=\"9\"/>"
+                     "</SDO_Write></SDO_Client_CANopen>");
+    test::Write_File(Pdo(), "<PDO_CANopen><Receive_PDO/><Transmit_PDO>"
+                            "<row COB-ID=\"0x181\" Dimension=\"1\" Address_B1=\"0\" Send_Time=\"0\"/>"
+                            "</Transmit_PDO></PDO_CANopen>");
+    Bank_Images banks;
+    QString error;
+    ASSERT_TRUE(Build_Image(Image_Files::In_Folder(Dir.path()), banks, &error)) << qPrintable(error);
+    EXPECT_EQ(banks.Bank1.mid(0x0AC, 24), Hex("00000000 00000000 00000000 02000000 00000000 01000000"));
+    EXPECT_EQ(banks.Bank2.mid(0xA020, 32),
+              Hex("00000000 | 0060 | 01 | 02 | 01000000 | 0000 0000 0000 0000 | 0900 | 0000 | 0000 | 0000 | 01 | 01 | 0000"));
+    EXPECT_EQ(banks.Bank2.mid(0xD000, 4), Hex("81010000"));
+
+    // A file the tables cannot hold refuses the whole build.
+    test::Write_File(Server(), "<SDO_Server_CANopen><SDO_Read/></SDO_Server_CANopen>");
+    EXPECT_FALSE(Build_Image(Image_Files::In_Folder(Dir.path()), banks, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("SDO_Server_CANopen.xml"))) << qPrintable(error);
 }
