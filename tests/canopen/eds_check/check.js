@@ -25,7 +25,8 @@ try {
 
 const result = { ok: true, rx: [], tx: [], objects: {}, warnings };
 for (const [key, entry] of eds.entries()) {
-    const index = typeof key === 'number' ? key.toString(16).toUpperCase().padStart(4, '0') : String(key);
+    const n = typeof key === 'number' ? key : parseInt(key, 16);
+    const index = n.toString(16).toUpperCase().padStart(4, '0');
     result.objects[index] = entry.subNumber === undefined ? 0 : entry.subNumber;
 }
 try {
