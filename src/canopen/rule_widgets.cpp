@@ -110,15 +110,19 @@ void Rule_Grid::keyPressEvent(QKeyEvent* event)
         QTableView::keyPressEvent(event);
         return;
     }
-    Jump_Next_Field();
+    // An Enter that comes from an open editor moves on once the editor has committed its text
+    // (closeEditor below).
+    if (state() != QAbstractItemView::EditingState)
+        Jump_Next_Field();
     event->accept();
 }
 
 void Rule_Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    QTableView::closeEditor(editor, hint);
     // Enter inside an open editor commits it; with the option on it also moves on.
-    if (hint == QAbstractItemDelegate::SubmitModelCache && Ws.Enable_Jump_Field_Tables)
+    const bool editing = state() == QAbstractItemView::EditingState;
+    QTableView::closeEditor(editor, hint);
+    if (editing && hint == QAbstractItemDelegate::SubmitModelCache && Ws.Enable_Jump_Field_Tables)
         Jump_Next_Field();
 }
 
