@@ -2,7 +2,8 @@
 // JSON object: {"ok":true, "rx":[cob-id, ...], "tx":[...], "objects":{"1400":4, ...}, "warnings":[...]}.
 // A file the parser rejects prints {"ok":false,"error":"..."} and exits with 1.
 'use strict';
-const { Eds } = require('canopen');
+// The EDS part alone: the package's index also loads a native CRC module that is not built here.
+const { Eds } = require('canopen/source/eds');
 
 const warnings = [];
 process.on('warning', (w) => warnings.push(String(w.message || w)));
