@@ -2,6 +2,7 @@
 // to validate and save them.
 #include "canopen/rule_sets.h"
 #include "canopen/sdo_server_window.h"
+#include "common/prompter.h"
 #include "shell/text_table.h"
 #include "shell/workspace.h"
 
