@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
@@ -66,21 +67,91 @@ Rule_Grid::Rule_Grid(Rule_Table& table, const Rule_Table_Def& def, const Workspa
         setColumnWidth(int(c), def.Widths[c]);
 
     // A double-click on a header cell sizes its column to its widest text, when the option is on.
-    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int column) {
-        if (!Ws.Double_Click_Auto_Size)
-            return;
-        const QFontMetrics header(horizontalHeader()->font());
-        const QFontMetrics cells(font());
-        int width = header.horizontalAdvance(model()->headerData(column, Qt::Horizontal).toString());
-        for (int r = 0; r < model()->rowCount(); ++r)
-            width = std::max(width, cells.horizontalAdvance(model()->index(r, column).data().toString()));
-        setColumnWidth(column, width);
-    });
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, &Rule_Grid::Size_Column_To_Contents);
     // A click on a row number selects that row and makes it the current row.
-    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+    const auto select = [this](const QModelIndex& index) {
         if (index.isValid() && index.column() == 0)
             selectRow(index.row());
+    };
+    connect(this, &QTableView::clicked, this, select);
+
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Number_Column = new QTableView(this);
+    Number_Column->setObjectName(QStringLiteral("Number_Column"));
+    Number_Column->setModel(&table);
+    Number_Column->setSelectionModel(selectionModel());
+    Number_Column->setItemDelegate(itemDelegate());
+    Number_Column->setFocusPolicy(Qt::NoFocus);
+    Number_Column->verticalHeader()->hide();
+    Number_Column->verticalHeader()->setDefaultSectionSize(21);
+    Number_Column->verticalHeader()->setMinimumSectionSize(21);
+    Number_Column->horizontalHeader()->setFont(bold);
+    Number_Column->horizontalHeader()->setHighlightSections(false);
+    Number_Column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Number_Column->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Number_Column->setFrameShape(QFrame::NoFrame);
+    Number_Column->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int c = 1; c < table.columnCount(); ++c)
+        Number_Column->setColumnHidden(c, true);
+    Number_Column->setColumnWidth(0, columnWidth(0));
+    viewport()->stackUnder(Number_Column);
+    connect(Number_Column, &QTableView::clicked, this, select);
+    connect(Number_Column->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this,
+            &Rule_Grid::Size_Column_To_Contents);
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (column == 0) {
+            Number_Column->setColumnWidth(0, size);
+            Place_Number_Column();
+        }
     });
+    connect(Number_Column->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, Number_Column->verticalScrollBar(),
+            &QAbstractSlider::setValue);
+    Place_Number_Column();
+}
+
+void Rule_Grid::Size_Column_To_Contents(int column)
+{
+    if (!Ws.Double_Click_Auto_Size)
+        return;
+    const QFontMetrics header(horizontalHeader()->font());
+    const QFontMetrics cells(font());
+    int width = header.horizontalAdvance(model()->headerData(column, Qt::Horizontal).toString());
+    for (int r = 0; r < model()->rowCount(); ++r)
+        width = std::max(width, cells.horizontalAdvance(model()->index(r, column).data().toString()));
+    setColumnWidth(column, width);
+}
+
+void Rule_Grid::Place_Number_Column()
+{
+    Number_Column->setGeometry(frameWidth(), frameWidth(), columnWidth(0),
+                               viewport()->height() + horizontalHeader()->height());
+}
+
+void Rule_Grid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    Place_Number_Column();
+}
+
+QModelIndex Rule_Grid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    // Keep the focused cell out from under the number column.
+    const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
+    if (cursorAction == MoveLeft && current.column() > 0
+        && visualRect(current).topLeft().x() < Number_Column->columnWidth(0)) {
+        const int newValue = horizontalScrollBar()->value() + visualRect(current).topLeft().x()
+                             - Number_Column->columnWidth(0);
+        horizontalScrollBar()->setValue(newValue);
+    }
+    return current;
+}
+
+void Rule_Grid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (index.column() > 0)
+        QTableView::scrollTo(index, hint);
 }
 
 int Rule_Grid::Current_Row() const

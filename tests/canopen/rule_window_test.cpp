@@ -54,11 +54,13 @@ protected:
         QTest::keyClick(editor, Qt::Key_Return);
         QCoreApplication::processEvents(); // the delegate commits on a queued call
     }
-    static void Click_Cell(Rule_Grid* grid, int row, int column)
+    // Clicks the number of a row, in the number column that stays in place over the grid.
+    static void Click_Row_Number(Rule_Grid* grid, int row)
     {
-        const QModelIndex index = grid->model()->index(row - 1, column);
-        grid->scrollTo(index);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+        QTableView* numbers = grid->Number_Column;
+        const QModelIndex index = numbers->model()->index(row - 1, 0);
+        numbers->scrollTo(index);
+        QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, numbers->visualRect(index).center());
     }
 
     QTemporaryDir Dir;
@@ -219,7 +221,7 @@ TEST_F(Rule_Window_Test, RowButtonsActOnTheClickedRowOfTheActiveTab)
     w.FormShow();
     w.show();
 
-    Click_Cell(w.sga, 2, 0); // the row number selects the row
+    Click_Row_Number(w.sga, 2); // the row number selects the row
     EXPECT_EQ(w.sga->Current_Row(), 2);
     EXPECT_EQ(w.sga->selectionModel()->selectedRows().size(), 1);
     Ask.Answers = {Answer::Yes};
@@ -231,10 +233,10 @@ TEST_F(Rule_Window_Test, RowButtonsActOnTheClickedRowOfTheActiveTab)
     EXPECT_EQ(w.sga->model()->index(1, 1).data().toString(), QString());
     EXPECT_EQ(w.sga->model()->index(2, 1).data().toString(), QStringLiteral("3"));
 
-    Click_Cell(w.sga, 1, 0);
+    Click_Row_Number(w.sga, 1);
     QTest::mouseClick(w.Btn_CopyRow, Qt::LeftButton);
     EXPECT_TRUE(w.Do_Copy_Receive_PDO());
-    Click_Cell(w.sga, 2, 0);
+    Click_Row_Number(w.sga, 2);
     QTest::mouseClick(w.Btn_PasteRow, Qt::LeftButton);
     EXPECT_EQ(w.sga->model()->index(1, 1).data().toString(), QStringLiteral("1"));
 
