@@ -350,3 +350,49 @@ TEST_F(Rule_Window_Test, EdsStepWritesTheFileOrReportsWhyNot)
     EXPECT_EQ(Ask.Messages[0].Kind, QStringLiteral("error"));
     EXPECT_TRUE(Ask.Last().contains(QStringLiteral("PDO_CANopen.xml"))) << Ask.Last().toStdString();
 }
+
+// Every window: a fault in the second tab's table keeps the window open with its message and the
+// file untouched, and Cancel then leaves the file as it was.
+TEST_F(Rule_Window_Test, EveryWindowKeepsItsFileOnAFaultAndOnCancel)
+{
+    TFSet_SDO_Server_Access server(Ctx);
+    TFSet_SDO_Client_Access client(Ctx);
+    TFSet_PDO_Access pdo(Ctx);
+    const struct {
+        Rule_Window* Window;
+        QString File;
+        QByteArray Content;
+        int Column;
+        const char* Text;
+        const char* Message;
+    } cases[] = {
+        {&server, Ws.File_SDO_Server_CANopen,
+         "<SDO_Server_CANopen><SDO_Read/><SDO_Write><row Index=\"0x2000\" SubIndex=\"1\" NByte=\"1\" Address_B1=\"0\"/>"
+         "</SDO_Write></SDO_Server_CANopen>",
+         3, "3", "Error row 1!! [SDO in Write] N Byte must be 1 or 2 or 4"},
+        {&client, Ws.File_SDO_Client_CANopen,
+         "<SDO_Client_CANopen><SDO_Read/><SDO_Write><row Device_ID=\"1\" Index=\"0x1000\" SubIndex=\"0\" NByte=\"1\""
+         " Poll_Time=\"0\" On_Change=\"N\" Address_B1=\"0\"/></SDO_Write></SDO_Client_CANopen>",
+         5, "100000001", "Error row 1!! [SDO Write] Poll Time must be between 0 and 100000000"},
+        {&pdo, Ws.File_PDO_CANopen,
+         "<PDO_CANopen><Receive_PDO/><Transmit_PDO><row COB-ID=\"0x181\" Dimension=\"1\" Address_B1=\"0\""
+         " Send_Time=\"0\"/></Transmit_PDO></PDO_CANopen>",
+         2, "9", "Error row 1!! [Transmit PDO] Dimension must be between 1 and 8"},
+    };
+    for (const auto& c : cases) {
+        test::Write_File(c.File, c.Content);
+        Ask.Clear();
+        c.Window->FormShow();
+        c.Window->show();
+        c.Window->PageControl1->setCurrentIndex(1);
+        Type_Cell(c.Window->sgb, 1, c.Column, QString::fromLatin1(c.Text));
+        QTest::mouseClick(c.Window->Btn_OK, Qt::LeftButton);
+        EXPECT_EQ(Ask.Last().toStdString(), c.Message);
+        EXPECT_TRUE(c.Window->isVisible()) << c.Message;
+        EXPECT_EQ(test::Read_File(c.File), c.Content) << c.Message;
+        QTest::mouseClick(c.Window->Btn_Cancel, Qt::LeftButton);
+        EXPECT_FALSE(c.Window->isVisible()) << c.Message;
+        EXPECT_EQ(c.Window->result(), QDialog::Rejected);
+        EXPECT_EQ(test::Read_File(c.File), c.Content) << c.Message;
+    }
+}
