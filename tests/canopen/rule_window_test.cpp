@@ -5,6 +5,8 @@
 #include "canopen/rule_widgets.h"
 #include "canopen/sdo_client_window.h"
 #include "canopen/sdo_server_window.h"
+#include "shell/application_window.h"
+#include "shell/main_window.h"
 #include "shell/text_table.h"
 #include "shell/workspace.h"
 #include "support/test_support.h"
@@ -15,8 +17,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace swx;
@@ -395,4 +399,45 @@ TEST_F(Rule_Window_Test, EveryWindowKeepsItsFileOnAFaultAndOnCancel)
         EXPECT_EQ(c.Window->result(), QDialog::Rejected);
         EXPECT_EQ(test::Read_File(c.File), c.Content) << c.Message;
     }
+}
+
+// The application opens the three windows from steps 4, 5 and 6 and passes language changes on.
+TEST(Rule_Window_Steps, StepsOpenTheirWindowsModallyAndLanguageChangesReachThem)
+{
+    QTemporaryDir dir;
+    Scripted_Prompter ask;
+    Application app(dir.path(), ask);
+    app.Ws.Project_Dir = dir.filePath(QStringLiteral("PROJECTS/P"));
+    QDir().mkpath(app.Ws.Project_Dir);
+    app.Ws.Set_Files();
+    test::Write_File(app.Ws.File_PDO_CANopen,
+                     "<PDO_CANopen><Receive_PDO><row COB-ID=\"0x181\"/></Receive_PDO><Transmit_PDO/></PDO_CANopen>");
+
+    const struct {
+        int Step;
+        const char* Name;
+    } steps[] = {{4, "TFSet_SDO_Server_Access"}, {5, "TFSet_SDO_Client_Access"}, {6, "TFSet_PDO_Access"}};
+    for (const auto& s : steps) {
+        QString shown;
+        QString firstCell;
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<Rule_Window*>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            shown = w->objectName();
+            firstCell = w->Tables.A.Cell(1, 1);
+            w->reject();
+        });
+        app.Main->Step_Action[std::size_t(s.Step)]();
+        EXPECT_EQ(shown.toStdString(), s.Name);
+        if (s.Step == 6)
+            EXPECT_EQ(firstCell, QStringLiteral("0x181")); // shown with its file loaded
+    }
+
+    app.Texts.Set_Text(2100, QStringLiteral("PDO-Regeln"));
+    app.Texts.Set_Text(2317, QStringLiteral("Index (de)"));
+    app.Main->Change_Language();
+    EXPECT_EQ(app.FSet_PDO_Access->windowTitle(), QStringLiteral("PDO-Regeln"));
+    EXPECT_EQ(app.FSet_SDO_Server_Access->sga->model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("Index (de)"));
 }
