@@ -67,6 +67,22 @@ void BM_Show_Rule_Window_500_500(benchmark::State& state)
 }
 BENCHMARK(BM_Show_Rule_Window_500_500)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
+// The first show of a freshly created window, as after program start.
+void BM_Create_And_Show_Rule_Window_500_500(benchmark::State& state)
+{
+    Project project;
+    for (auto _ : state) {
+        swx::TFSet_SDO_Server_Access window(project.Ctx);
+        window.FormShow();
+        window.show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        window.hide();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Create_And_Show_Rule_Window_500_500)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
 void BM_Validate_And_Save_500_500(benchmark::State& state)
 {
     Project project;
