@@ -495,3 +495,19 @@ TEST_F(Eds_Writer_Test, LoadsInAnIndependentParser)
     EXPECT_EQ(r.value(QStringLiteral("rx")).toArray(), (QJsonArray{0x181, 0x182})) << out.toStdString();
     EXPECT_EQ(r.value(QStringLiteral("tx")).toArray(), (QJsonArray{0x281})) << out.toStdString();
 }
+
+// A hand-made PDO file with an absurd dimension must not make the writer list millions of entries.
+TEST_F(Eds_Writer_Test, AHugeDimensionIsCappedAtTwoHundredFiftyFiveEntries)
+{
+    test::Write_File(Pdo(), "<PDO_CANopen><Receive_PDO><row COB-ID=\"1\" Dimension=\"2000000000\"/></Receive_PDO>"
+                            "<Transmit_PDO><row COB-ID=\"2\" Dimension=\"-3\"/></Transmit_PDO></PDO_CANopen>");
+    QStringList lines;
+    ASSERT_TRUE(Build_EDS_Lines(Pdo(), Sdo(), At_12_30, lines));
+    EXPECT_TRUE(lines.contains(QStringLiteral("[1600subFF]")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("[1600sub100]")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("DefaultValue=0x7000FF08")));
+    EXPECT_LT(lines.size(), 6000);
+    const qsizetype tpdo = lines.indexOf(QStringLiteral("[7050]"));
+    ASSERT_GE(tpdo, 0);
+    EXPECT_EQ(lines[tpdo + 1], QStringLiteral("SubNumber=1"));
+}
