@@ -1,5 +1,6 @@
 #include "cli/validate_command.h"
 
+#include "canopen/rule_sets.h"
 #include "params/communication_parameters.h"
 #include "shell/text_table.h"
 
@@ -25,6 +26,25 @@ QString Validate_ParGen(const QString& path, const swx::Text_Table& texts)
     return fault == 0 ? QStringLiteral("OK") : texts.Text(fault);
 }
 
+// The three CANopen rule files: their window's load and Controllo_dati.
+QString Validate_Rules(const swx::Rule_Set_Def& def, const QString& path, const swx::Text_Table& texts)
+{
+    const QString line = swx::Validate_Rule_File_Line(def, path, texts);
+    return line.mid(int(qstrlen(def.File_Name)) + 2);
+}
+QString Validate_SDO_Server(const QString& path, const swx::Text_Table& texts)
+{
+    return Validate_Rules(swx::Sdo_Server_Rules(), path, texts);
+}
+QString Validate_SDO_Client(const QString& path, const swx::Text_Table& texts)
+{
+    return Validate_Rules(swx::Sdo_Client_Rules(), path, texts);
+}
+QString Validate_PDO(const QString& path, const swx::Text_Table& texts)
+{
+    return Validate_Rules(swx::Pdo_Rules(), path, texts);
+}
+
 struct File_Validator {
     const char* File_Name;
     Validator Check;
@@ -33,6 +53,9 @@ struct File_Validator {
 // One line per file, in this order.
 const std::vector<File_Validator> Validators = {
     {"ParGen.xml", Validate_ParGen},
+    {"SDO_Server_CANopen.xml", Validate_SDO_Server},
+    {"SDO_Client_CANopen.xml", Validate_SDO_Client},
+    {"PDO_CANopen.xml", Validate_PDO},
 };
 
 } // namespace

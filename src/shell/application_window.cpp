@@ -8,6 +8,10 @@
 #include "shell/new_project_dialog.h"
 #include "shell/open_conf_dialog.h"
 #include "shell/options_window.h"
+#include "canopen/eds_dialog.h"
+#include "canopen/pdo_window.h"
+#include "canopen/sdo_client_window.h"
+#include "canopen/sdo_server_window.h"
 
 namespace swx {
 
@@ -47,6 +51,21 @@ Application::Application(const QString& dirProgram, Prompter& ask)
     Main->Language_Windows.push_back([this] { New_Project->Set_Lang(); });
     Main->Language_Windows.push_back([this] { Open_Conf->Set_Lang(); });
     Main->Language_Windows.push_back([this] { Soft_Options->Set_Lang(); });
+    // CANopen rules (steps 4 to 6) and the EDS file (step 7).
+    FSet_SDO_Server_Access = std::make_unique<TFSet_SDO_Server_Access>(Ctx);
+    FSet_SDO_Client_Access = std::make_unique<TFSet_SDO_Client_Access>(Ctx);
+    FSet_PDO_Access = std::make_unique<TFSet_PDO_Access>(Ctx);
+    Main->Step_Action[4] = [this] { FSet_SDO_Server_Access->FormShow(); FSet_SDO_Server_Access->exec(); };
+    Main->Step_Action[5] = [this] { FSet_SDO_Client_Access->FormShow(); FSet_SDO_Client_Access->exec(); };
+    Main->Step_Action[6] = [this] { FSet_PDO_Access->FormShow(); FSet_PDO_Access->exec(); };
+    Main->Step_Action[7] = [this] {
+        const QString path = Ask_EDS_Path(Ctx, Main.get());
+        if (!path.isEmpty())
+            Build_EDS_File(Ctx, path);
+    };
+    Main->Language_Windows.push_back([this] { FSet_SDO_Server_Access->Set_Lang(); });
+    Main->Language_Windows.push_back([this] { FSet_SDO_Client_Access->Set_Lang(); });
+    Main->Language_Windows.push_back([this] { FSet_PDO_Access->Set_Lang(); });
 }
 
 Application::~Application() = default;
