@@ -1,0 +1,576 @@
+#include "channel.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace opcua {
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr size_t Header_Size = 8;          // message type, chunk type, size
+constexpr size_t Sym_Header_Size = 16;     // + channel id + token id
+constexpr size_t Sequence_Header_Size = 8; // sequence number + request id
+
+int Remaining_Ms(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left <= 0 ? 0 : int(std::min<long long>(left, 1 << 30));
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Padding for encryption: [size lo][size lo x N][size hi if extra]; returns
+// the number of bytes that the padding adds for a given payload.
+size_t Padding_Total(size_t payload_with_sig, size_t block, bool extra)
+{
+    size_t overhead = 1 + (extra ? 1 : 0);
+    return overhead + (block - (payload_with_sig + overhead) % block) % block;
+}
+
+void Write_Padding(Writer& w, size_t total, bool extra)
+{
+    size_t n = total - 1 - (extra ? 1 : 0);
+    uint8_t lo = uint8_t(n & 0xFF);
+    w.U8(lo);
+    for (size_t i = 0; i < n; ++i) w.U8(lo);
+    if (extra) w.U8(uint8_t(n >> 8));
+}
+
+// Returns the number of padding bytes (all of them) at the end of plain.
+size_t Read_Padding(const uint8_t* plain, size_t len, bool extra)
+{
+    if (len < 1 + (extra ? 1 : 0)) throw DecodeError("padding missing");
+    size_t n;
+    size_t total;
+    if (extra) {
+        n = size_t(plain[len - 1]) << 8 | plain[len - 2];
+        total = n + 2;
+    } else {
+        n = plain[len - 1];
+        total = n + 1;
+    }
+    if (total > len) throw DecodeError("padding longer than the message");
+    return total;
+}
+
+[[noreturn]] void Throw_Error_Message(Reader& r, const char* where)
+{
+    uint32_t code = r.U32();
+    std::string reason = r.Str();
+    if (reason.size() > 200) reason.resize(200);
+    std::string text = std::string(where) + ": " + Status_Text(code);
+    if (!reason.empty()) text += " (" + reason + ")";
+    throw Service_Error(code, text);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- address
+
+Endpoint_Address Parse_Url(const std::string& url)
+{
+    const std::string scheme = "opc.tcp://";
+    if (url.size() > 4096 || Lower(url.substr(0, scheme.size())) != scheme)
+        throw Error("the server address must start with opc.tcp://");
+    Endpoint_Address a;
+    a.Url = url;
+    std::string rest = url.substr(scheme.size());
+    std::string hostport = rest.substr(0, rest.find('/'));
+    std::string port_text;
+    if (!hostport.empty() && hostport[0] == '[') {
+        size_t close = hostport.find(']');
+        if (close == std::string::npos) throw Error("the server address has an unclosed [");
+        a.Host = hostport.substr(1, close - 1);
+        if (close + 1 < hostport.size()) {
+            if (hostport[close + 1] != ':') throw Error("the server address has text after ]");
+            port_text = hostport.substr(close + 2);
+        }
+    } else {
+        size_t colon = hostport.rfind(':');
+        a.Host = hostport.substr(0, colon);
+        if (colon != std::string::npos) port_text = hostport.substr(colon + 1);
+    }
+    if (a.Host.empty()) throw Error("the server address names no host");
+    if (!port_text.empty() || hostport.find(':') != std::string::npos) {
+        if (port_text.empty() || port_text.size() > 5 ||
+            !std::all_of(port_text.begin(), port_text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            throw Error("the server address has an invalid port");
+        unsigned long p = std::stoul(port_text);
+        if (p == 0 || p > 65535) throw Error("the server address has an invalid port");
+        a.Port = uint16_t(p);
+    }
+    return a;
+}
+
+// ---------------------------------------------------------------- socket
+
+Socket::~Socket() { Close(); }
+
+void Socket::Close()
+{
+    if (Fd >= 0) ::close(Fd);
+    Fd = -1;
+}
+
+void Socket::Connect(const std::string& host, uint16_t port, int timeout_ms)
+{
+    Close();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    std::string port_text = std::to_string(port);
+    int rc = getaddrinfo(host.c_str(), port_text.c_str(), &hints, &list);
+    if (rc != 0 || !list) throw Error("cannot resolve host " + host);
+    std::string where = host + ":" + port_text;
+    std::string failure = "cannot connect to " + where;
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (addrinfo* ai = list; ai; ai = ai->ai_next) {
+        int fd = ::socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+        if (fd < 0) continue;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+#ifdef SO_NOSIGPIPE
+        int one_np = 1;
+        setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one_np, sizeof one_np);
+#endif
+        int err = 0;
+        if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
+            if (errno != EINPROGRESS) {
+                err = errno;
+            } else {
+                pollfd p{fd, POLLOUT, 0};
+                int n = ::poll(&p, 1, Remaining_Ms(deadline));
+                if (n == 0) {
+                    ::close(fd);
+                    failure = "time-out connecting to " + where;
+                    break;
+                }
+                socklen_t len = sizeof err;
+                if (n < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno ? errno : EIO;
+            }
+        }
+        if (err == 0) {
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            Fd = fd;
+            break;
+        }
+        ::close(fd);
+        failure = err == ECONNREFUSED ? "connection refused by " + where
+                                      : "cannot connect to " + where + ": " + std::strerror(err);
+    }
+    freeaddrinfo(list);
+    if (Fd < 0) throw Error(failure);
+}
+
+void Socket::Send_All(const uint8_t* p, size_t n, Clock::time_point deadline)
+{
+    while (n > 0) {
+        if (Fd < 0) throw Error("connection closed");
+        ssize_t k = ::send(Fd, p, n, MSG_NOSIGNAL);
+        if (k > 0) {
+            p += k;
+            n -= size_t(k);
+            continue;
+        }
+        if (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            throw Error(std::string("connection lost: ") + std::strerror(errno));
+        pollfd pf{Fd, POLLOUT, 0};
+        int left = Remaining_Ms(deadline);
+        if (left == 0 || ::poll(&pf, 1, left) == 0) throw Error("time-out: the server does not take the request");
+    }
+}
+
+void Socket::Receive_Exact(uint8_t* p, size_t n, Clock::time_point deadline)
+{
+    while (n > 0) {
+        if (Fd < 0) throw Error("connection closed");
+        ssize_t k = ::recv(Fd, p, n, 0);
+        if (k > 0) {
+            p += k;
+            n -= size_t(k);
+            continue;
+        }
+        if (k == 0) throw Error("the server closed the connection");
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+            throw Error(std::string("connection lost: ") + std::strerror(errno));
+        pollfd pf{Fd, POLLIN, 0};
+        int left = Remaining_Ms(deadline);
+        if (left == 0 || ::poll(&pf, 1, left) == 0) throw Error("time-out waiting for the server's answer");
+    }
+}
+
+// ---------------------------------------------------------------- channel
+
+Secure_Channel::Secure_Channel(const Endpoint_Address& address, int request_timeout_ms)
+    : Address(address), Request_Timeout_Ms(request_timeout_ms)
+{
+}
+
+Secure_Channel::~Secure_Channel() { Close(); }
+
+Clock::time_point Secure_Channel::Deadline() const
+{
+    return Clock::now() + std::chrono::milliseconds(Request_Timeout_Ms);
+}
+
+void Secure_Channel::Open(Security_Mode mode, const Security_Policy& policy, const Own_Identity* own,
+                          const Bytes& server_cert, int connect_timeout_ms)
+{
+    Mode = mode;
+    Policy = &policy;
+    Own = own;
+    Server_Cert = server_cert;
+    if (!policy.Is_None()) {
+        if (!own || server_cert.empty()) throw Error("a secured channel needs both certificates");
+        Server_Key = Public_Key_Of_Der_Cert(server_cert);
+    }
+    Sock.Connect(Address.Host, Address.Port, connect_timeout_ms);
+    Hello();
+    Open_Secure_Channel();
+}
+
+void Secure_Channel::Hello()
+{
+    Writer w;
+    w.Raw(reinterpret_cast<const uint8_t*>("HELF"), 4);
+    w.U32(0);
+    w.U32(0);                   // protocol version
+    w.U32(Our_Receive_Buffer);
+    w.U32(Our_Send_Buffer);
+    w.U32(Our_Max_Message);
+    w.U32(Our_Max_Chunks);
+    w.Str(Address.Url);
+    w.Put_U32_At(4, uint32_t(w.Size()));
+    Sock.Send_All(w.Buf.data(), w.Size(), Deadline());
+
+    char type[3];
+    char chunk_type;
+    Bytes msg = Receive_Chunk(type, chunk_type);
+    Reader r(msg);
+    r.Skip(Header_Size);
+    if (std::memcmp(type, "ERR", 3) == 0) Throw_Error_Message(r, "the server refused the connection");
+    if (std::memcmp(type, "ACK", 3) != 0) throw DecodeError("no Acknowledge after Hello");
+    r.U32(); // protocol version
+    uint32_t server_receive = r.U32();
+    uint32_t server_send = r.U32();
+    Server_Max_Message = r.U32();
+    Server_Max_Chunks = r.U32();
+    if (server_receive < 8192 || server_send < 8192) throw DecodeError("buffer sizes below 8192 in Acknowledge");
+    Send_Buffer = std::min(server_receive, Our_Send_Buffer);
+}
+
+void Secure_Channel::Open_Secure_Channel()
+{
+    const Security_Policy& p = *Policy;
+    Client_Nonce = p.Is_None() ? Bytes() : Random_Bytes(size_t(p.Nonce_Len));
+
+    Writer body;
+    body.Encoding_Id(enc::Open_Channel_Request);
+    Write_Request_Header(body, Node_Id(), 0, uint32_t(Request_Timeout_Ms));
+    body.U32(0);                       // client protocol version
+    body.U32(0);                       // issue
+    body.U32(uint32_t(Mode));
+    body.Byte_Str(Client_Nonce);
+    body.U32(3600000);                 // requested lifetime: one hour covers a scan
+
+    uint32_t request_id = Next_Request_Id++;
+    Writer w;
+    w.Raw(reinterpret_cast<const uint8_t*>("OPNF"), 4);
+    w.U32(0);
+    w.U32(0);                          // channel id: none yet
+    w.Str(p.Uri);
+    if (p.Is_None()) {
+        w.Null_Str();
+        w.Null_Str();
+    } else {
+        w.Byte_Str(Own->Cert_Der);
+        w.Byte_Str(Sha1(Server_Cert));
+    }
+    size_t security_header_end = w.Size();
+    if (p.Is_None()) {
+        w.U32(Next_Sequence++);
+        w.U32(request_id);
+        w.Raw(body.Buf);
+        w.Put_U32_At(4, uint32_t(w.Size()));
+    } else {
+        size_t plain_block = size_t(Asym_Plain_Block(p.Asym_Enc, Server_Key.get()));
+        size_t cipher_block = size_t(Key_Bytes(Server_Key.get()));
+        size_t sig_len = size_t(Key_Bytes(Own->Key.get()));
+        bool extra = cipher_block > 256;
+        size_t payload = Sequence_Header_Size + body.Size();
+        size_t pad = Padding_Total(payload + sig_len, plain_block, extra);
+        size_t plain_len = payload + pad + sig_len;
+        size_t total = security_header_end + plain_len / plain_block * cipher_block;
+        if (total > Send_Buffer) throw Error("the server's buffer is too small for the client certificate");
+        w.Put_U32_At(4, uint32_t(total));
+        w.U32(Next_Sequence++);
+        w.U32(request_id);
+        w.Raw(body.Buf);
+        Write_Padding(w, pad, extra);
+        Bytes sig = Asym_Sign(p, Own->Key.get(), w.Buf.data(), w.Size());
+        if (sig.size() != sig_len) throw Error("unexpected signature size");
+        w.Raw(sig);
+        Bytes cipher = Asym_Encrypt(p.Asym_Enc, Server_Key.get(), w.Buf.data() + security_header_end,
+                                    w.Size() - security_header_end);
+        w.Buf.resize(security_header_end);
+        w.Raw(cipher);
+        if (w.Size() != total) throw Error("unexpected encrypted size");
+    }
+    Sock.Send_All(w.Buf.data(), w.Size(), Deadline());
+    ++Request_Count;
+
+    Bytes resp = Receive_Message(request_id, true);
+    Reader r(resp);
+    Read_Response_Start(r, enc::Open_Channel_Response, "OpenSecureChannel");
+    r.U32(); // server protocol version
+    uint32_t channel_id = r.U32();
+    Token_Id = r.U32();
+    r.Skip(8);     // created at
+    r.U32();       // revised lifetime
+    Server_Nonce = r.Byte_Str();
+    if (channel_id != Channel_Id) throw DecodeError("secure channel id differs from the message header");
+
+    if (!p.Is_None()) {
+        if (Server_Nonce.size() != size_t(p.Nonce_Len)) throw Error("the server sent a nonce of the wrong length");
+        size_t key_len = size_t(p.Sign_Key_Len + p.Enc_Key_Len + 16);
+        Bytes client = P_Hash(p.Sym_Sha256, Server_Nonce, Client_Nonce, key_len);
+        Bytes server = P_Hash(p.Sym_Sha256, Client_Nonce, Server_Nonce, key_len);
+        auto split = [&](const Bytes& k, Bytes& sign, Bytes& encr, Bytes& iv) {
+            sign.assign(k.begin(), k.begin() + p.Sign_Key_Len);
+            encr.assign(k.begin() + p.Sign_Key_Len, k.begin() + p.Sign_Key_Len + p.Enc_Key_Len);
+            iv.assign(k.begin() + p.Sign_Key_Len + p.Enc_Key_Len, k.end());
+        };
+        split(client, Client_Sign_Key, Client_Enc_Key, Client_Iv);
+        split(server, Server_Sign_Key, Server_Enc_Key, Server_Iv);
+    }
+}
+
+size_t Secure_Channel::Max_Request_Size() const
+{
+    size_t limit = Our_Max_Message;
+    if (Server_Max_Message) limit = std::min<size_t>(limit, Server_Max_Message);
+    if (Server_Max_Request) limit = std::min<size_t>(limit, Server_Max_Request);
+    if (Server_Max_Chunks) limit = std::min<size_t>(limit, size_t(Server_Max_Chunks) * (Send_Buffer - 128));
+    return limit > 1024 ? limit - 512 : limit;
+}
+
+void Secure_Channel::Send_Chunk_Symmetric(const char* type, char chunk_type, uint32_t request_id, const uint8_t* body,
+                                          size_t n)
+{
+    bool sign = Mode != Security_Mode::None && !Policy->Is_None();
+    bool encrypt = sign && Mode == Security_Mode::Sign_And_Encrypt;
+    size_t sig_len = sign ? size_t(Policy->Sym_Sig_Len()) : 0;
+    size_t payload = Sequence_Header_Size + n;
+    size_t pad = encrypt ? Padding_Total(payload + sig_len, 16, false) : 0;
+    size_t total = Sym_Header_Size + payload + pad + sig_len;
+
+    Writer w;
+    w.Buf.reserve(total);
+    w.Raw(reinterpret_cast<const uint8_t*>(type), 3);
+    w.U8(uint8_t(chunk_type));
+    w.U32(uint32_t(total));
+    w.U32(Channel_Id);
+    w.U32(Token_Id);
+    w.U32(Next_Sequence++);
+    w.U32(request_id);
+    w.Raw(body, n);
+    if (encrypt) Write_Padding(w, pad, false);
+    if (sign) w.Raw(Hmac(Policy->Sym_Sha256, Client_Sign_Key, w.Buf.data(), w.Size()));
+    if (encrypt) {
+        Bytes cipher = Aes_Cbc(true, Client_Enc_Key, Client_Iv, w.Buf.data() + Sym_Header_Size, w.Size() - Sym_Header_Size);
+        std::copy(cipher.begin(), cipher.end(), w.Buf.begin() + Sym_Header_Size);
+    }
+    Sock.Send_All(w.Buf.data(), w.Size(), Deadline());
+}
+
+void Secure_Channel::Send_Message(const char* type, uint32_t request_id, const Bytes& body)
+{
+    bool sign = Mode != Security_Mode::None && !Policy->Is_None();
+    bool encrypt = sign && Mode == Security_Mode::Sign_And_Encrypt;
+    size_t sig_len = sign ? size_t(Policy->Sym_Sig_Len()) : 0;
+    size_t max_body;
+    if (encrypt)
+        max_body = (Send_Buffer - Sym_Header_Size) / 16 * 16 - Sequence_Header_Size - sig_len - 1;
+    else
+        max_body = Send_Buffer - Sym_Header_Size - Sequence_Header_Size - sig_len;
+    size_t chunks = (body.size() + max_body - 1) / max_body;
+    if (chunks == 0) chunks = 1;
+    if ((Server_Max_Chunks && chunks > Server_Max_Chunks) || (Server_Max_Message && body.size() > Server_Max_Message))
+        throw Error("request too large for the server's message limits");
+    size_t off = 0;
+    for (size_t i = 0; i < chunks; ++i) {
+        size_t len = std::min(max_body, body.size() - off);
+        Send_Chunk_Symmetric(type, i + 1 == chunks ? 'F' : 'C', request_id, body.data() + off, len);
+        off += len;
+    }
+    ++Request_Count;
+}
+
+Bytes Secure_Channel::Call(const Bytes& body)
+{
+    uint32_t request_id = Next_Request_Id++;
+    Send_Message("MSG", request_id, body);
+    return Receive_Message(request_id, false);
+}
+
+Bytes Secure_Channel::Receive_Chunk(char type[3], char& chunk_type)
+{
+    Clock::time_point deadline = Deadline();
+    uint8_t head[Header_Size];
+    Sock.Receive_Exact(head, Header_Size, deadline);
+    std::memcpy(type, head, 3);
+    chunk_type = char(head[3]);
+    uint32_t size = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+    if (size < Header_Size || size > Receive_Buffer)
+        throw DecodeError("chunk size " + std::to_string(size) + " outside 8.." + std::to_string(Receive_Buffer));
+    Bytes chunk(size);
+    std::memcpy(chunk.data(), head, Header_Size);
+    Sock.Receive_Exact(chunk.data() + Header_Size, size - Header_Size, deadline);
+    return chunk;
+}
+
+void Secure_Channel::Check_Sequence(uint32_t seq)
+{
+    if (Have_Server_Sequence) {
+        bool next = seq == Last_Server_Sequence + 1 || (Last_Server_Sequence > 0xFFFFFBFFu && seq < 1024);
+        if (!next) throw DecodeError("sequence number out of order");
+    }
+    Have_Server_Sequence = true;
+    Last_Server_Sequence = seq;
+}
+
+Bytes Secure_Channel::Open_Asymmetric_Chunk(Bytes chunk, uint32_t& request_id)
+{
+    const Security_Policy& p = *Policy;
+    Reader r(chunk);
+    r.Skip(Header_Size);
+    Channel_Id = r.U32();
+    std::string uri = r.Str();
+    Bytes sender_cert = r.Byte_Str();
+    Bytes thumbprint = r.Byte_Str();
+    size_t header_end = r.Position();
+    if (uri != p.Uri) throw Error("the server answered with another security policy");
+
+    Bytes plain;
+    if (p.Is_None()) {
+        plain.assign(chunk.begin() + long(header_end), chunk.end());
+    } else {
+        if (sender_cert != Server_Cert) throw Error("the server signed with a certificate other than its endpoint's");
+        if (thumbprint != Sha1(Own->Cert_Der)) throw Error("the server's answer is not meant for this client certificate");
+        plain = Asym_Decrypt(p.Asym_Enc, Own->Key.get(), chunk.data() + header_end, chunk.size() - header_end);
+        size_t sig_len = size_t(Key_Bytes(Server_Key.get()));
+        if (plain.size() < sig_len + Sequence_Header_Size) throw DecodeError("secure channel answer too short");
+        size_t signed_plain = plain.size() - sig_len;
+        Bytes data(chunk.begin(), chunk.begin() + long(header_end));
+        data.insert(data.end(), plain.begin(), plain.begin() + long(signed_plain));
+        if (!Asym_Verify(p, Server_Key.get(), data.data(), data.size(), plain.data() + signed_plain, sig_len))
+            throw Error("the server's signature on the secure channel is invalid");
+        size_t pad = Read_Padding(plain.data(), signed_plain, Key_Bytes(Own->Key.get()) > 256);
+        if (signed_plain - pad < Sequence_Header_Size) throw DecodeError("secure channel answer too short");
+        plain.resize(signed_plain - pad);
+    }
+    Reader s(plain);
+    Check_Sequence(s.U32());
+    request_id = s.U32();
+    return Bytes(plain.begin() + Sequence_Header_Size, plain.end());
+}
+
+Bytes Secure_Channel::Open_Symmetric_Chunk(Bytes chunk, uint32_t& request_id)
+{
+    if (chunk.size() < Sym_Header_Size + Sequence_Header_Size) throw DecodeError("chunk too short");
+    Reader r(chunk);
+    r.Skip(Header_Size);
+    if (r.U32() != Channel_Id) throw DecodeError("message for another secure channel");
+    if (r.U32() != Token_Id) throw DecodeError("message with an unknown security token");
+    bool sign = Mode != Security_Mode::None && !Policy->Is_None();
+    bool encrypt = sign && Mode == Security_Mode::Sign_And_Encrypt;
+    size_t end = chunk.size();
+    if (encrypt) {
+        size_t n = chunk.size() - Sym_Header_Size;
+        if (n % 16 != 0) throw DecodeError("encrypted chunk is not a whole number of blocks");
+        Bytes plain = Aes_Cbc(false, Server_Enc_Key, Server_Iv, chunk.data() + Sym_Header_Size, n);
+        std::copy(plain.begin(), plain.end(), chunk.begin() + Sym_Header_Size);
+    }
+    if (sign) {
+        size_t sig_len = size_t(Policy->Sym_Sig_Len());
+        if (end < Sym_Header_Size + Sequence_Header_Size + sig_len) throw DecodeError("chunk too short");
+        end -= sig_len;
+        Bytes mac = Hmac(Policy->Sym_Sha256, Server_Sign_Key, chunk.data(), end);
+        if (CRYPTO_memcmp(mac.data(), chunk.data() + end, sig_len) != 0)
+            throw Error("a message from the server failed its signature check");
+    }
+    if (encrypt) {
+        size_t pad = Read_Padding(chunk.data() + Sym_Header_Size, end - Sym_Header_Size, false);
+        if (end - pad < Sym_Header_Size + Sequence_Header_Size) throw DecodeError("chunk too short");
+        end -= pad;
+    }
+    Reader s(chunk.data() + Sym_Header_Size, Sequence_Header_Size);
+    Check_Sequence(s.U32());
+    request_id = s.U32();
+    return Bytes(chunk.begin() + long(Sym_Header_Size + Sequence_Header_Size), chunk.begin() + long(end));
+}
+
+Bytes Secure_Channel::Receive_Message(uint32_t request_id, bool asymmetric)
+{
+    Bytes message;
+    size_t chunks = 0;
+    for (;;) {
+        char type[3];
+        char chunk_type;
+        Bytes chunk = Receive_Chunk(type, chunk_type);
+        if (std::memcmp(type, "ERR", 3) == 0) {
+            Reader r(chunk);
+            r.Skip(Header_Size);
+            Throw_Error_Message(r, "the server closed the channel");
+        }
+        if (std::memcmp(type, asymmetric ? "OPN" : "MSG", 3) != 0) throw DecodeError("unexpected message type");
+        if (chunk_type != 'F' && chunk_type != 'C' && chunk_type != 'A') throw DecodeError("unknown chunk type");
+        uint32_t id = 0;
+        Bytes part = asymmetric ? Open_Asymmetric_Chunk(std::move(chunk), id) : Open_Symmetric_Chunk(std::move(chunk), id);
+        if (id != request_id) throw DecodeError("answer to an unknown request");
+        if (chunk_type == 'A') {
+            Reader r(part);
+            Throw_Error_Message(r, "the server aborted its answer");
+        }
+        if (++chunks > Our_Max_Chunks || message.size() + part.size() > Our_Max_Message)
+            throw DecodeError("answer larger than the client accepts");
+        message.insert(message.end(), part.begin(), part.end());
+        if (chunk_type == 'F') return message;
+    }
+}
+
+void Secure_Channel::Close() noexcept
+{
+    if (!Sock.Is_Open()) return;
+    try {
+        if (Channel_Id != 0) {
+            Writer body;
+            body.Encoding_Id(enc::Close_Channel_Request);
+            Write_Request_Header(body, Node_Id(), 0, uint32_t(Request_Timeout_Ms));
+            Send_Message("CLO", Next_Request_Id++, body.Buf);
+        }
+    } catch (...) {
+    }
+    Sock.Close();
+}
+
+} // namespace opcua
