@@ -490,7 +490,7 @@ void Session::Browse_All(std::vector<Variable>& vars)
         w.Node(Node_Id());     // view
         w.Date_Time(0);
         w.U32(0);
-        w.U32(0);              // max references per node: the server's choice
+        w.U32(Opt.Max_References_Per_Node);
         size_t count_pos = w.Size();
         w.I32(0);
         while (!queue.empty() && batch.size() < Browse_Limit && w.Size() + 300 < max_request) {

@@ -21,6 +21,8 @@ struct Scan_Options {
     std::string Pki_Dir;
     int Connect_Timeout_Ms = 5000;
     int Request_Timeout_Ms = 10000;
+    // References asked for per node and answer; the rest come through BrowseNext.
+    uint32_t Max_References_Per_Node = 1000;
 };
 
 struct Variable {

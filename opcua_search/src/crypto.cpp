@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <openssl/bn.h>
 #include <filesystem>
 #include <fstream>
@@ -424,7 +425,7 @@ void Check_Server_Certificate(const std::string& pki_dir, const std::string& ser
     fs::path path = fs::path(pki_dir) / "trusted" / (file + ".der");
     std::string stored;
     if (Read_File(path, stored)) {
-        if (stored.size() == der.size() && std::equal(der.begin(), der.end(), stored.begin())) return;
+        if (stored.size() == der.size() && std::memcmp(stored.data(), der.data(), der.size()) == 0) return;
         throw Error("the server certificate changed since the first connection to " + server_key +
                     "; refused (delete " + path.string() + " to trust the new certificate)");
     }

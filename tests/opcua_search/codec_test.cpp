@@ -1,0 +1,2 @@
+#include "codec.h"
+#include <gtest/gtest.h>
