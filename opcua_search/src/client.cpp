@@ -153,8 +153,8 @@ void Session::Shut_Down() noexcept
         }
     }
     if (Channel) {
-        Stats.Requests += Channel->Requests_Sent();
         Channel->Close();
+        Stats.Requests += Channel->Requests_Sent();
         Channel.reset();
     }
 }
@@ -212,8 +212,8 @@ void Session::Connect()
         if (ep.Server_Cert.empty()) throw Error("the server's endpoint carries no certificate");
         Check_Server_Certificate(Opt.Pki_Dir, Address.Host + "_" + std::to_string(Address.Port), ep.Server_Cert);
         Own = std::make_unique<Own_Identity>(Load_Or_Create_Identity(Opt.Pki_Dir));
-        Stats.Requests += Channel->Requests_Sent();
         Channel->Close();
+        Stats.Requests += Channel->Requests_Sent();
         Channel = std::make_unique<Secure_Channel>(Address, Opt.Request_Timeout_Ms);
         Channel->Open(Security_Mode(mode), wanted, Own.get(), ep.Server_Cert, Opt.Connect_Timeout_Ms);
     }
