@@ -1,0 +1,27 @@
+#pragma once
+// Every message box and question of the configurator goes through a Prompter, so that the
+// windows can be driven by tests that read the messages and give prepared answers.
+#include <QString>
+
+namespace swx {
+
+class Prompter {
+public:
+    enum class Answer { Ok, Yes, No, Cancel };
+
+    virtual ~Prompter() = default;
+    // Error box with an OK button.
+    virtual void Error(const QString& text) = 0;
+    // Warning box with an OK button (a device that does not answer).
+    virtual void Warning(const QString& text) = 0;
+    // Information box with an OK button.
+    virtual void Information(const QString& text) = 0;
+    // Confirmation box with Yes and No: returns Yes or No.
+    virtual Answer Ask_Yes_No(const QString& text) = 0;
+    // Confirmation box with Yes, No and Cancel.
+    virtual Answer Ask_Yes_No_Cancel(const QString& text) = 0;
+    // Confirmation box with OK and Cancel: returns Ok or Cancel.
+    virtual Answer Ask_Ok_Cancel(const QString& text) = 0;
+};
+
+} // namespace swx

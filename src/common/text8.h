@@ -1,0 +1,13 @@
+#pragma once
+// 8-bit texts: the banks and the search library carry each 16-bit character as its low byte.
+#include <QByteArray>
+#include <QString>
+
+namespace swx {
+
+// The low byte of each UTF-16 unit of `text`.
+QByteArray To_8Bit(const QString& text);
+// Each byte as the character of the same code (0..255).
+QString From_8Bit(const QByteArray& bytes);
+
+} // namespace swx

@@ -1,0 +1,133 @@
+#include "common/xml_util.h"
+
+#include "common/atomic_file.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <sstream>
+
+namespace swx {
+
+Xml_Load_Result Load_Xml_File(const QString& path, pugi::xml_document& doc)
+{
+    doc.reset();
+    Xml_Load_Result result;
+    QFileInfo info(path);
+    if (!info.exists()) {
+        result.Status = Xml_Load_Status::Missing;
+        return result;
+    }
+    QFile file(path);
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        result.Status = Xml_Load_Status::Malformed;
+        result.Error = QStringLiteral("The file %1 cannot be read.").arg(QFileInfo(path).fileName());
+        return result;
+    }
+    const QByteArray data = file.readAll();
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_comments);
+    if (!parsed) {
+        doc.reset();
+        result.Status = Xml_Load_Status::Malformed;
+        result.Error = QStringLiteral("The file %1 is not a valid XML file (%2 at byte %3).")
+                           .arg(QFileInfo(path).fileName(), QString::fromUtf8(parsed.description()))
+                           .arg(qlonglong(parsed.offset));
+        return result;
+    }
+    result.Status = Xml_Load_Status::Ok;
+    return result;
+}
+
+pugi::xml_node First_Node(const pugi::xml_document& doc)
+{
+    return doc.document_element();
+}
+
+pugi::xml_node Child(pugi::xml_node node, const char* name)
+{
+    return node.child(name);
+}
+
+std::vector<pugi::xml_node> Children(pugi::xml_node node)
+{
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element)
+            out.push_back(c);
+    return out;
+}
+
+QString Element_Text(pugi::xml_node node)
+{
+    return QString::fromUtf8(node.text().get());
+}
+
+QString Child_Text(pugi::xml_node node, const char* name, bool* present)
+{
+    const pugi::xml_node c = node.child(name);
+    if (present)
+        *present = bool(c);
+    return Element_Text(c);
+}
+
+void Set_Element_Text(pugi::xml_node node, const QString& text)
+{
+    node.text().set(text.toUtf8().constData());
+}
+
+pugi::xml_node Add_Text_Element(pugi::xml_node parent, const char* name, const QString& text)
+{
+    pugi::xml_node e = parent.append_child(name);
+    if (!text.isEmpty())
+        Set_Element_Text(e, text);
+    return e;
+}
+
+QString Attribute(pugi::xml_node node, const char* name, bool* present)
+{
+    const pugi::xml_attribute a = node.attribute(name);
+    if (present)
+        *present = bool(a);
+    return QString::fromUtf8(a.value());
+}
+
+void Set_Attribute(pugi::xml_node node, const char* name, const QString& value)
+{
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a)
+        a = node.append_attribute(name);
+    a.set_value(value.toUtf8().constData());
+}
+
+std::vector<std::pair<QString, QString>> Attributes(pugi::xml_node node)
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        out.emplace_back(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+    return out;
+}
+
+pugi::xml_node Add_Comment(pugi::xml_node parent, const QString& text)
+{
+    pugi::xml_node c = parent.append_child(pugi::node_comment);
+    c.set_value(text.toUtf8().constData());
+    return c;
+}
+
+QByteArray Xml_To_Bytes(const pugi::xml_document& doc, bool declaration)
+{
+    std::ostringstream out;
+    unsigned flags = pugi::format_indent;
+    if (!declaration)
+        flags |= pugi::format_no_declaration;
+    doc.save(out, "  ", flags, pugi::encoding_utf8);
+    const std::string s = out.str();
+    return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+bool Save_Xml_File(const pugi::xml_document& doc, const QString& path, QString* error, bool declaration)
+{
+    return Write_File_Atomic(path, Xml_To_Bytes(doc, declaration), error);
+}
+
+} // namespace swx

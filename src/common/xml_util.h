@@ -1,0 +1,54 @@
+#pragma once
+// Small helpers over pugixml for the project's XML files: loading with a clear difference between
+// a missing file and a malformed one, Qt-string access to element text and attributes, and
+// atomic saving.
+#include <QString>
+#include <QStringList>
+#include <pugixml.hpp>
+#include <utility>
+#include <vector>
+
+namespace swx {
+
+enum class Xml_Load_Status { Ok, Missing, Malformed };
+
+struct Xml_Load_Result {
+    Xml_Load_Status Status = Xml_Load_Status::Missing;
+    QString Error; // readable reason naming the file, for Malformed
+    bool ok() const { return Status == Xml_Load_Status::Ok; }
+};
+
+// Loads `path` into `doc` (comments kept). A file that does not exist gives Missing; one that
+// cannot be read or parsed gives Malformed with a reason naming the file and the position.
+Xml_Load_Result Load_Xml_File(const QString& path, pugi::xml_document& doc);
+
+// The first element at document level (the root), or an empty node.
+pugi::xml_node First_Node(const pugi::xml_document& doc);
+// The first child element named `name`, or an empty node.
+pugi::xml_node Child(pugi::xml_node node, const char* name);
+// The child elements of `node` in document order.
+std::vector<pugi::xml_node> Children(pugi::xml_node node);
+// The text of an element (its first text or CDATA child), or empty.
+QString Element_Text(pugi::xml_node node);
+// The text of the child `name`, and whether that child exists.
+QString Child_Text(pugi::xml_node node, const char* name, bool* present = nullptr);
+// Sets the element's text, replacing any former text.
+void Set_Element_Text(pugi::xml_node node, const QString& text);
+// Appends a child element holding `text`.
+pugi::xml_node Add_Text_Element(pugi::xml_node parent, const char* name, const QString& text);
+// An attribute's value, and whether it exists.
+QString Attribute(pugi::xml_node node, const char* name, bool* present = nullptr);
+void Set_Attribute(pugi::xml_node node, const char* name, const QString& value);
+// The attributes of `node` in document order, as (name, value).
+std::vector<std::pair<QString, QString>> Attributes(pugi::xml_node node);
+// Appends a comment node at document level (or under `parent`).
+pugi::xml_node Add_Comment(pugi::xml_node parent, const QString& text);
+
+// Serialises `doc` as UTF-8 with two-blank indentation and no XML declaration (the project's
+// files start with their root element) unless `declaration` is set.
+QByteArray Xml_To_Bytes(const pugi::xml_document& doc, bool declaration = false);
+// Saves `doc` atomically to `path`; on failure returns false with a reason naming the file.
+bool Save_Xml_File(const pugi::xml_document& doc, const QString& path, QString* error = nullptr,
+                   bool declaration = false);
+
+} // namespace swx

@@ -1,0 +1,31 @@
+#pragma once
+// The configurator as one object: the workspace, the text table and every window, created once
+// at start-up in a fixed order and alive until the program ends.
+#include "shell/app_context.h"
+#include "shell/text_table.h"
+#include "shell/workspace.h"
+
+#include <QString>
+#include <memory>
+
+namespace swx {
+
+class TFOrvaloFirmWare;
+
+class Application {
+public:
+    // `dirProgram` is the folder of the program (a temporary folder in tests); every message
+    // box goes through `ask`.
+    Application(const QString& dirProgram, Prompter& ask);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    Text_Table Texts;
+    Workspace Ws;
+    App_Context Ctx;
+
+    std::unique_ptr<TFOrvaloFirmWare> Main;
+};
+
+} // namespace swx

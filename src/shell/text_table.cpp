@@ -1,0 +1,167 @@
+#include "shell/text_table.h"
+
+#include "shell/default_texts.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace swx {
+namespace {
+
+// Removes leading and trailing characters of code 32 or less.
+QString Trim_Control(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 32)
+        ++b;
+    while (e > b && s[e - 1].unicode() <= 32)
+        --e;
+    return s.mid(b, e - b);
+}
+
+// A plain decimal integer with an optional sign.
+bool To_Decimal(const QString& s, int& value)
+{
+    if (s.isEmpty())
+        return false;
+    qsizetype i = 0;
+    bool negative = false;
+    if (s[0] == u'+' || s[0] == u'-') {
+        negative = s[0] == u'-';
+        i = 1;
+    }
+    if (i >= s.size())
+        return false;
+    qint64 v = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        v = v * 10 + (c - u'0');
+        if (v > 0x7FFFFFFF)
+            return false;
+    }
+    value = int(negative ? -v : v);
+    return true;
+}
+
+// Windows-1252 characters for the bytes 0x80..0x9F; 0 marks the five unassigned codes, which
+// are read as the control character of the same code.
+constexpr char16_t Cp1252_High[32] = {
+    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+};
+
+} // namespace
+
+void Text_Table::Load_Default_Texts()
+{
+    Texts.clear();
+    Texts.reserve(Text_Count);
+    for (int i = 0; i < Text_Count; ++i)
+        Texts.append(QStringLiteral(" "));
+    for (int k = 0; k < Default_Texts_Count; ++k) {
+        const Default_Text& d = Default_Texts[k];
+        if (d.Index >= 0 && d.Index < Text_Count)
+            Texts[d.Index] = QString::fromUtf8(d.Text);
+    }
+}
+
+QString Text_Table::Text(int index) const
+{
+    if (index < 0 || index >= Texts.size())
+        return QString();
+    return Texts[index];
+}
+
+void Text_Table::Set_Text(int index, const QString& text)
+{
+    if (index >= 0 && index < Texts.size())
+        Texts[index] = text;
+}
+
+QString Text_Table::Decode_Language_File(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder d(QStringConverter::Utf16LE);
+        return d(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(QStringConverter::Utf16BE);
+        return d(bytes.mid(2));
+    }
+    QString out(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        char16_t c = b;
+        if (b >= 0x80 && b <= 0x9F && Cp1252_High[b - 0x80] != 0)
+            c = Cp1252_High[b - 0x80];
+        out[i] = QChar(c);
+    }
+    return out;
+}
+
+bool Text_Table::Load_Language_File(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    Apply_Language_Text(Decode_Language_File(bytes));
+    return true;
+}
+
+void Text_Table::Apply_Language_Text(const QString& text)
+{
+    static const QString Pilcrow(QChar(0x00B6));
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        const QString line = text.mid(pos, end - pos);
+        // CR LF, CR or LF end a line.
+        pos = end;
+        if (pos < n && text[pos] == u'\r') {
+            ++pos;
+            if (pos < n && text[pos] == u'\n')
+                ++pos;
+        } else if (pos < n) {
+            ++pos;
+        }
+
+        const QString s = Trim_Control(line);
+        if (!s.startsWith(QStringLiteral("STR")))
+            continue;
+        const qsizetype p = s.indexOf(u'=') + 1; // 1-based, 0 when none
+        const qsizetype fieldLength = p - 5;
+        const QString field = fieldLength > 0 ? s.mid(3, fieldLength) : QString();
+        int index = 0;
+        if (!To_Decimal(Trim_Control(field), index))
+            continue;
+        if (index < 0 || index >= Texts.size())
+            continue;
+        QString t = Trim_Control(s.mid(p));
+        if (t.isEmpty())
+            continue;
+        const qsizetype comment = t.indexOf(QStringLiteral("/#/"));
+        if (comment >= 0) {
+            t = Trim_Control(t.left(comment));
+            if (t.isEmpty())
+                continue;
+        }
+        if (t.startsWith(Pilcrow))
+            t.remove(0, 1);
+        const qsizetype stop = t.indexOf(Pilcrow);
+        if (stop >= 0)
+            t.truncate(stop);
+        Texts[index] = t;
+    }
+}
+
+} // namespace swx

@@ -1,0 +1,213 @@
+#include "shell/workspace.h"
+
+#include "common/xml_util.h"
+#include "shell/text_table.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace swx {
+
+const QStringList Workspace::File_Names = {
+    QStringLiteral("ParGen.xml"),
+    QStringLiteral("OPC_UA_Client.xml"),
+    QStringLiteral("BACnet_Slave_SetAccess.xml"),
+    QStringLiteral("CAN_Rec_Frames.xml"),
+    QStringLiteral("CAN_Send_Frames.xml"),
+    QStringLiteral("SDO_Server_CANopen.xml"),
+    QStringLiteral("SDO_Client_CANopen.xml"),
+    QStringLiteral("PDO_CANopen.xml"),
+    QStringLiteral("DMX_Default_Values.xml"),
+    QStringLiteral("J1939_Rec_Frames.xml"),
+    QStringLiteral("J1939_Send_Frames.xml"),
+    QStringLiteral("NMEA_Rec_Frames.xml"),
+    QStringLiteral("NMEA_Send_Frames.xml"),
+    QStringLiteral("SNMP_Trap.xml"),
+    QStringLiteral("KNX_SetAccess.xml"),
+    QStringLiteral("MQTT_Set_Topic.xml"),
+    QStringLiteral("NMEA_0183_Set_Access.xml"),
+};
+
+QString Upper_Ascii(const QString& s)
+{
+    QString out = s;
+    for (QChar& c : out)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+Workspace::Workspace(const QString& dirProgram)
+    : Dir_Program(QDir::cleanPath(dirProgram))
+{
+    Dir_Master = Dir_Program + QStringLiteral("/MASTER");
+    Dir_Projects = Dir_Program + QStringLiteral("/PROJECTS");
+    Dir_Language = Dir_Program + QStringLiteral("/LANGUAGE");
+    Set_Files();
+}
+
+void Workspace::Start_Up()
+{
+    Create_Folders();
+    Project_Name.clear();
+    Read_Back = true;
+    Read_Settings();
+    Determine_Active_Project();
+    Set_Files();
+}
+
+void Workspace::Create_Folders()
+{
+    for (const QString& d : {Dir_Master, Dir_Projects, Dir_Language})
+        if (!QFileInfo(d).isDir())
+            QDir().mkdir(d);
+}
+
+QString Workspace::Settings_Path() const
+{
+    return Dir_Program + QStringLiteral("/Orvale.xml");
+}
+
+void Workspace::Read_Settings()
+{
+    Project_Name.clear();
+    Project_Dir.clear();
+    Last_IP_Address = QStringLiteral("192.168.2.205");
+    Language = QStringLiteral("English");
+    Enable_Internet = Enable_Update = Enable_Jump_Field_Tables = Double_Click_Auto_Size = false;
+
+    pugi::xml_document doc;
+    if (!Load_Xml_File(Settings_Path(), doc).ok())
+        return;
+    const pugi::xml_node root = First_Node(doc);
+
+    bool present = false;
+    QString v = Child_Text(Child(root, "lastproj"), "projectname", &present);
+    if (present)
+        Project_Name = v;
+    v = Child_Text(Child(root, "lastipadd"), "ipaddress", &present);
+    if (present)
+        Last_IP_Address = v;
+    v = Child_Text(Child(root, "lastlang"), "language", &present);
+    if (present)
+        Language = v;
+    const pugi::xml_node internet = Child(root, "lastinternet");
+    auto flag = [&](const char* name) { return Child_Text(internet, name) == QStringLiteral("1"); };
+    Enable_Internet = flag("enable_internet");
+    Enable_Update = flag("enable_update");
+    Enable_Jump_Field_Tables = flag("enable_jump_field_tables");
+    Double_Click_Auto_Size = flag("Double_Click_Auto_Size");
+}
+
+bool Workspace::Save_Setting(QString* error) const
+{
+    pugi::xml_document doc;
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = doc.append_child("Conf_Settings");
+    Add_Text_Element(root.append_child("lastproj"), "projectname", Project_Name);
+    Add_Text_Element(root.append_child("lastipadd"), "ipaddress", Last_IP_Address);
+    Add_Text_Element(root.append_child("lastlang"), "language", Language);
+    pugi::xml_node internet = root.append_child("lastinternet");
+    auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    Add_Text_Element(internet, "enable_internet", flag(Enable_Internet));
+    Add_Text_Element(internet, "enable_update", flag(Enable_Update));
+    Add_Text_Element(internet, "enable_jump_field_tables", flag(Enable_Jump_Field_Tables));
+    Add_Text_Element(internet, "Double_Click_Auto_Size", flag(Double_Click_Auto_Size));
+    return Save_Xml_File(doc, Settings_Path(), error, false);
+}
+
+void Workspace::Determine_Active_Project()
+{
+    if (!Project_Name.isEmpty() && QFileInfo(Project_Path(Project_Name)).isDir())
+        Project_Dir = Project_Path(Project_Name);
+    else
+        Project_Dir.clear();
+}
+
+QString Workspace::Project_Path(const QString& name) const
+{
+    return Dir_Projects + QLatin1Char('/') + name;
+}
+
+void Workspace::Set_Files()
+{
+    Files.clear();
+    for (const QString& name : File_Names)
+        Files.append(Project_Dir + QLatin1Char('/') + name);
+    File_ParGen = Files[0];
+    File_OPC_UA_Client = Files[1];
+    File_SDO_Server_CANopen = Files[5];
+    File_SDO_Client_CANopen = Files[6];
+    File_PDO_CANopen = Files[7];
+}
+
+int Workspace::Create_Project(const QString& name)
+{
+    if (name.isEmpty())
+        return 107;
+    // A name is one folder inside PROJECTS: separators, "." and ".." would lead elsewhere.
+    if (name.contains(u'/') || name.contains(u'\\') || name == QStringLiteral(".") || name == QStringLiteral("..")
+        || name.contains(QChar(0)))
+        return 105;
+    const QString dir = Project_Path(name);
+    if (QFileInfo::exists(dir))
+        return QFileInfo(dir).isDir() ? 106 : 105;
+    if (!QDir().mkdir(dir))
+        return 105;
+    QDir().mkpath(dir + QStringLiteral("/bin"));
+    Project_Name = name;
+    Project_Dir = dir;
+    Set_Files();
+    return 0;
+}
+
+QStringList Workspace::Load_Existing_Configuration() const
+{
+    QStringList out;
+    QDirIterator it(Dir_Projects, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        out.append(it.fileName());
+    }
+    return out;
+}
+
+int Workspace::Search_Open_Conf(const QString& name, const QStringList& list)
+{
+    const QString key = Upper_Ascii(name);
+    for (int i = 0; i < list.size(); ++i)
+        if (Upper_Ascii(list[i]) == key)
+            return i;
+    return -1;
+}
+
+void Workspace::Open_Project(const QString& name)
+{
+    if (name.isEmpty()) {
+        Project_Name.clear();
+        Project_Dir.clear();
+    } else {
+        Project_Name = name;
+        Project_Dir = Project_Path(name);
+    }
+    Set_Files();
+}
+
+void Workspace::Load_Language(Text_Table& table)
+{
+    table.Load_Default_Texts();
+    const QString chosen = Dir_Language + QLatin1Char('/') + Language + QStringLiteral(".lng");
+    if (!Language.isEmpty() && QFileInfo(chosen).isFile()) {
+        table.Load_Language_File(chosen);
+        return;
+    }
+    Language = QStringLiteral("English");
+    const QString english = Dir_Language + QStringLiteral("/English.lng");
+    if (QFileInfo(english).isFile())
+        table.Load_Language_File(english);
+}
+
+} // namespace swx

@@ -1,0 +1,84 @@
+#pragma once
+// The process-wide workspace state: the folders beside the program, the active project, the
+// per-editor file paths, the remembered device address, the update choices, the language and the
+// option flags; the settings file Orvale.xml; creating, listing, finding and opening projects.
+#include <QString>
+#include <QStringList>
+
+namespace swx {
+
+class Text_Table;
+
+class Workspace {
+public:
+    // `dirProgram` is the folder of the program file (a temporary folder in tests).
+    explicit Workspace(const QString& dirProgram);
+
+    // Folders; no path ends with a separator.
+    QString Dir_Program;
+    QString Dir_Master;
+    QString Dir_Projects;
+    QString Dir_Language;
+
+    QString Project_Name;
+    QString Project_Dir;
+
+    // The seventeen per-editor paths, in order; the five below are the ones the editors use.
+    QStringList Files;
+    QString File_ParGen;
+    QString File_OPC_UA_Client;
+    QString File_SDO_Server_CANopen;
+    QString File_SDO_Client_CANopen;
+    QString File_PDO_CANopen;
+
+    QString Last_IP_Address = QStringLiteral("192.168.2.205");
+    int Update_Option = 0;
+    bool Read_Back = true;
+    QString Language = QStringLiteral("English");
+    bool Enable_Internet = false;
+    bool Enable_Update = false;
+    bool Enable_Jump_Field_Tables = false;
+    bool Double_Click_Auto_Size = false;
+
+    QString SW_Code = QStringLiteral("SWX9K41");
+    QString SW_Desc = QStringLiteral("OCP UA Client / CANopen - Converter");
+    QString SW_Title = QStringLiteral("Brontel - Configurator SWX9K41 - OCP UA Client / CANopen ");
+    static constexpr const char* SW_Version = "1.000";
+
+    // The file names derived by Set_Files, in order.
+    static const QStringList File_Names;
+
+    // Start-up steps 3 to 5 and 9: folders (created when missing), settings, active project.
+    void Start_Up();
+    // Creates the MASTER, PROJECTS and LANGUAGE folders when missing (failures are ignored).
+    void Create_Folders();
+    // Reads Orvale.xml into the state, with a fallback per group.
+    void Read_Settings();
+    // Rewrites Orvale.xml whole from the state. Returns false (with a reason) when it can't.
+    bool Save_Setting(QString* error = nullptr) const;
+    QString Settings_Path() const;
+    // Makes the stored project active when its folder exists.
+    void Determine_Active_Project();
+    // Recomputes the per-editor paths from Project_Dir.
+    void Set_Files();
+
+    bool Project_Active() const { return !Project_Dir.isEmpty(); }
+    QString Project_Path(const QString& name) const;
+
+    // Creates the project `name` and makes it active. Returns 0 on success, otherwise the
+    // text-table index of the error message (105, 106 or 107).
+    int Create_Project(const QString& name);
+    // The project folders in file-system order.
+    QStringList Load_Existing_Configuration() const;
+    // Index of `name` in `list` comparing a..z case-insensitively, or -1.
+    static int Search_Open_Conf(const QString& name, const QStringList& list);
+    // Opens the chosen project; an empty name leaves no project active.
+    void Open_Project(const QString& name);
+    // Language loading with the English fallback: defaults, then <Language>.lng, else English.lng.
+    void Load_Language(Text_Table& table);
+};
+
+// Upper case of the letters a..z only.
+QString Upper_Ascii(const QString& s);
+
+} // namespace swx

@@ -1,0 +1,50 @@
+#pragma once
+// Test support: a Prompter that records every message and answers from a prepared list, and a
+// temporary program folder for workspaces.
+#include "common/prompter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+
+namespace swx::test {
+
+class Scripted_Prompter : public Prompter {
+public:
+    struct Message {
+        QString Kind; // "error", "warning", "information", "yesno", "yesnocancel", "okcancel"
+        QString Text;
+    };
+    std::vector<Message> Messages;
+    // Answers given to questions, in order; when empty, questions are answered No (or Cancel).
+    std::deque<Answer> Answers;
+
+    void Error(const QString& text) override { Messages.push_back({QStringLiteral("error"), text}); }
+    void Warning(const QString& text) override { Messages.push_back({QStringLiteral("warning"), text}); }
+    void Information(const QString& text) override { Messages.push_back({QStringLiteral("information"), text}); }
+    Answer Ask_Yes_No(const QString& text) override { return Take(QStringLiteral("yesno"), text, Answer::No); }
+    Answer Ask_Yes_No_Cancel(const QString& text) override
+    {
+        return Take(QStringLiteral("yesnocancel"), text, Answer::Cancel);
+    }
+    Answer Ask_Ok_Cancel(const QString& text) override { return Take(QStringLiteral("okcancel"), text, Answer::Cancel); }
+
+    QStringList Texts() const;
+    QString Last() const { return Messages.empty() ? QString() : Messages.back().Text; }
+    void Clear() { Messages.clear(); }
+
+private:
+    Answer Take(const QString& kind, const QString& text, Answer fallback);
+};
+
+// Reads a whole file (empty when missing).
+QByteArray Read_File(const QString& path);
+// Writes a file, creating its folder.
+void Write_File(const QString& path, const QByteArray& data);
+// The folder of the test fixtures.
+QString Fixtures_Dir();
+// Copies a folder tree.
+void Copy_Tree(const QString& from, const QString& to);
+
+} // namespace swx::test
