@@ -112,9 +112,15 @@ void Expect_Test_Namespace(const Scan_Result& r)
         EXPECT_EQ(v.dataType, it->second.Data_Type) << key;
         EXPECT_EQ(v.accessLevel, it->second.Access) << key;
         EXPECT_EQ(v.spare[0] | v.spare[1] | v.spare[2], 0) << key;
-        if (v.identifierType != 3) EXPECT_EQ(v.stringname, nullptr) << key;
-        if (v.identifierType != 5) EXPECT_EQ(v.byteString, nullptr) << key;
-        if (v.identifierType == 3) EXPECT_EQ(v.stringLength, int32_t(std::strlen(v.stringname))) << key;
+        if (v.identifierType != 3) {
+            EXPECT_EQ(v.stringname, nullptr) << key;
+        }
+        if (v.identifierType != 5) {
+            EXPECT_EQ(v.byteString, nullptr) << key;
+        }
+        if (v.identifierType == 3) {
+            EXPECT_EQ(v.stringLength, int32_t(std::strlen(v.stringname))) << key;
+        }
     }
     for (const auto& e : expected) EXPECT_EQ(seen[e.first], 1) << e.first;
     EXPECT_TRUE(saw_server_status) << "the Server object's variables are part of the address space";
