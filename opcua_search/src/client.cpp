@@ -426,14 +426,21 @@ std::vector<Session::Browse_Result> Session::Read_Browse_Results(Reader& r, size
 
 void Session::Browse_All(std::vector<Variable>& vars)
 {
+    struct Pending {
+        Node_Id Id;
+        uint32_t Depth;
+    };
     std::unordered_set<Node_Id, Node_Id_Hash> seen;
-    std::deque<Node_Id> queue;
+    std::deque<Pending> queue;
     Node_Id root = Node_Id::Num(Objects_Folder);
     seen.insert(root);
-    queue.push_back(root);
+    queue.push_back({root, 1});
 
-    auto take = [&](std::vector<Browse_Result>& results, std::vector<Bytes>& continuations, std::vector<Node_Id>* retry,
-                    const std::vector<Node_Id>* nodes) {
+    // Takes the references of one round of results; nodes refused for want of
+    // continuation points go to retry.
+    auto take = [&](std::vector<Browse_Result>& results, const std::vector<uint32_t>& depths,
+                    std::vector<Bytes>& continuations, std::vector<uint32_t>& continuation_depths,
+                    std::vector<Pending>* retry, const std::vector<Pending>* nodes) {
         for (size_t i = 0; i < results.size(); ++i) {
             Browse_Result& b = results[i];
             if (b.Status == status::Bad_No_Continuation_Points && retry && nodes) {
@@ -441,6 +448,7 @@ void Session::Browse_All(std::vector<Variable>& vars)
                 continue;
             }
             if (Is_Bad(b.Status)) continue;   // a node that vanished or may not be browsed
+            Stats.Browse_Levels = std::max(Stats.Browse_Levels, depths[i]);
             for (auto& t : b.Targets) {
                 if (t.second != Node_Class_Object && t.second != Node_Class_Variable) continue;
                 if (!seen.insert(t.first).second) continue;
@@ -449,13 +457,16 @@ void Session::Browse_All(std::vector<Variable>& vars)
                     v.Id = t.first;
                     vars.push_back(std::move(v));
                 }
-                queue.push_back(std::move(t.first));
+                queue.push_back({std::move(t.first), depths[i] + 1});
             }
-            if (!b.Continuation.empty()) continuations.push_back(std::move(b.Continuation));
+            if (!b.Continuation.empty()) {
+                continuations.push_back(std::move(b.Continuation));
+                continuation_depths.push_back(depths[i]);
+            }
         }
     };
 
-    auto browse_next = [&](std::vector<Bytes>& continuations) {
+    auto browse_next = [&](std::vector<Bytes>& continuations, std::vector<uint32_t>& depths) {
         while (!continuations.empty()) {
             size_t count = std::min<size_t>(continuations.size(), Browse_Limit);
             Writer w;
@@ -463,15 +474,16 @@ void Session::Browse_All(std::vector<Variable>& vars)
             w.Bool(false);
             w.I32(int32_t(count));
             for (size_t i = 0; i < count; ++i) w.Byte_Str(continuations[i]);
-            Bytes resp;
             try {
-                resp = Call(w);
+                Bytes resp = Call(w);
                 ++Stats.Browse_Requests;
                 Reader r(resp);
                 Read_Response_Start(r, enc::Browse_Next_Response, "BrowseNext");
                 std::vector<Browse_Result> results = Read_Browse_Results(r, count);
+                std::vector<uint32_t> round_depths(depths.begin(), depths.begin() + long(count));
                 continuations.erase(continuations.begin(), continuations.begin() + long(count));
-                take(results, continuations, nullptr, nullptr);
+                depths.erase(depths.begin(), depths.begin() + long(count));
+                take(results, round_depths, continuations, depths, nullptr, nullptr);
             } catch (const Service_Error& e) {
                 if (e.Status == status::Bad_Too_Many_Operations && Browse_Limit > 1) {
                     Browse_Limit /= 2;
@@ -484,7 +496,7 @@ void Session::Browse_All(std::vector<Variable>& vars)
 
     const size_t max_request = Channel->Max_Request_Size();
     while (!queue.empty()) {
-        std::vector<Node_Id> batch;
+        std::vector<Pending> batch;
         Writer w;
         Header(w, enc::Browse_Request);
         w.Node(Node_Id());     // view
@@ -494,19 +506,20 @@ void Session::Browse_All(std::vector<Variable>& vars)
         size_t count_pos = w.Size();
         w.I32(0);
         while (!queue.empty() && batch.size() < Browse_Limit && w.Size() + 300 < max_request) {
-            const Node_Id& n = queue.front();
+            const Node_Id& n = queue.front().Id;
             w.Node(n);
             w.U32(0);                              // forward
             w.Node(Node_Id::Num(Hierarchical_References));
             w.Bool(true);
             w.U32(Node_Class_Object | Node_Class_Variable);
             w.U32(4);                              // result: node class
-            batch.push_back(n);
+            batch.push_back(std::move(queue.front()));
             queue.pop_front();
         }
         w.Put_U32_At(count_pos, uint32_t(batch.size()));
         std::vector<Bytes> continuations;
-        std::vector<Node_Id> retry;
+        std::vector<uint32_t> continuation_depths;
+        std::vector<Pending> retry;
         try {
             Bytes resp = Call(w);
             ++Stats.Browse_Requests;
@@ -514,19 +527,21 @@ void Session::Browse_All(std::vector<Variable>& vars)
             Reader r(resp);
             Read_Response_Start(r, enc::Browse_Response, "Browse");
             std::vector<Browse_Result> results = Read_Browse_Results(r, batch.size());
-            take(results, continuations, &retry, &batch);
+            std::vector<uint32_t> depths;
+            for (const Pending& p : batch) depths.push_back(p.Depth);
+            take(results, depths, continuations, continuation_depths, &retry, &batch);
         } catch (const Service_Error& e) {
             if (e.Status == status::Bad_Too_Many_Operations && Browse_Limit > 1) {
                 Browse_Limit = std::max<uint32_t>(1, uint32_t(batch.size() / 2));
-                for (auto it = batch.rbegin(); it != batch.rend(); ++it) queue.push_front(*it);
+                for (auto it = batch.rbegin(); it != batch.rend(); ++it) queue.push_front(std::move(*it));
                 continue;
             }
             throw;
         }
         if (!retry.empty() && retry.size() == batch.size() && continuations.empty())
             throw Error("the server has no browse continuation points left");
-        browse_next(continuations);
-        for (auto it = retry.rbegin(); it != retry.rend(); ++it) queue.push_front(*it);
+        browse_next(continuations, continuation_depths);
+        for (auto it = retry.rbegin(); it != retry.rend(); ++it) queue.push_front(std::move(*it));
     }
 }
 

@@ -39,6 +39,7 @@ struct Scan_Statistics {
     uint32_t Max_Nodes_Per_Read = 0; // limits in use (after fall-backs)
     uint32_t Max_Nodes_Per_Browse = 0;
     uint32_t Nodes_Browsed = 0;      // nodes passed to Browse
+    uint32_t Browse_Levels = 0;      // depth of the tree below the Objects folder, leaves included
 };
 
 // Fall-back batch sizes when the server announces no operation limit.

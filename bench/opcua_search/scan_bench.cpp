@@ -1,0 +1,168 @@
+// Scanning 10000 variables of a node-opcua server: opcua_search against
+// node-opcua's own client doing the same browse and reads, in one run.
+//
+// Prints both medians, their ratio, the requests that one scan sent against
+// the least that the server's operation limits allow, and the peak memory of
+// a process that runs one scan.
+#include "client.h"
+#include "node_server.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Variables = 10000;
+constexpr int Repetitions = 9;
+
+std::unique_ptr<test_support::Node_Server> Server;
+std::string Pki;
+std::vector<double> Our_Ms;
+std::vector<double> Node_Ms;
+size_t Our_Count = 0;
+size_t Node_Count = 0;
+opcua::Scan_Statistics Stats;
+
+opcua::Scan_Options Options()
+{
+    opcua::Scan_Options o;
+    o.Url = Server->Url();
+    o.Pki_Dir = Pki;
+    return o;
+}
+
+void BM_OpcuaSearchScan(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<opcua::Variable> vars = opcua::Scan(Options(), &Stats);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        Our_Ms.push_back(ms);
+        Our_Count = vars.size();
+        benchmark::DoNotOptimize(vars.data());
+    }
+    state.counters["variables"] = double(Our_Count);
+}
+
+void BM_NodeOpcuaClientScan(benchmark::State& state)
+{
+    size_t next = 0;
+    for (auto _ : state) {
+        // The times were taken by the node-opcua process itself (see main).
+        state.SetIterationTime(next < Node_Ms.size() ? Node_Ms[next] / 1000.0 : 0.0);
+        ++next;
+    }
+    state.counters["variables"] = double(Node_Count);
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Runs node_client_scan.js with node-opcua's client; fills Node_Ms and Node_Count.
+bool Run_Node_Client()
+{
+    std::string cmd = std::string(NODE_EXECUTABLE) + " " + BENCH_DIR + "/node_client_scan.js " + OPCUA_TEST_SERVER_DIR +
+                      "/node_modules " + Server->Url() + " " + std::to_string(Repetitions) + " 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return false;
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int rc = ::pclose(p);
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream l(line);
+        std::string tag;
+        l >> tag;
+        if (tag == "COUNT") l >> Node_Count;
+        if (tag == "TIMES")
+            for (double t; l >> t;) Node_Ms.push_back(t);
+    }
+    if (rc != 0 || Node_Ms.empty()) {
+        std::fprintf(stderr, "node-opcua client failed:\n%s\n", out.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Peak resident memory of a child process that runs one scan, in MiB.
+double Peak_Memory_Of_One_Scan()
+{
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        try {
+            opcua::Scan(Options());
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Server = std::make_unique<test_support::Node_Server>(
+        std::vector<std::string>{"--bench", std::to_string(Variables)});
+    if (!Server->Failure().empty()) {
+        std::fprintf(stderr, "%s\n", Server->Failure().c_str());
+        return 1;
+    }
+    Pki = test_support::Make_Temp_Dir("bench_pki");
+    opcua::Scan(Options());   // warm-up, as node-opcua's client gets one
+    Our_Ms.clear();
+    if (!Run_Node_Client()) return 1;
+
+    benchmark::RegisterBenchmark("BM_OpcuaSearchScan", BM_OpcuaSearchScan)
+        ->Iterations(1)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_NodeOpcuaClientScan", BM_NodeOpcuaClientScan)
+        ->UseManualTime()->Iterations(1)->Repetitions(int(Node_Ms.size()))->Unit(benchmark::kMillisecond)
+        ->ReportAggregatesOnly(true);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    double ours = Median(Our_Ms), theirs = Median(Node_Ms);
+    double peak = Peak_Memory_Of_One_Scan();
+    // The least requests: one Browse per level of the tree when nothing needs
+    // BrowseNext and each level fits one request, and the attribute reads
+    // split only by the server's MaxNodesPerRead.
+    uint32_t least_reads = uint32_t((Our_Count * 3 + Stats.Max_Nodes_Per_Read - 1) / Stats.Max_Nodes_Per_Read);
+    std::printf("\nvariables found: opcua_search %zu, node-opcua client %zu\n", Our_Count, Node_Count);
+    std::printf("median scan time: opcua_search %.1f ms, node-opcua client %.1f ms, ratio %.2fx faster\n", ours, theirs,
+                ours > 0 ? theirs / ours : 0.0);
+    std::printf("server limits: MaxNodesPerRead %u, MaxNodesPerBrowse %u\n", Stats.Max_Nodes_Per_Read,
+                Stats.Max_Nodes_Per_Browse);
+    std::printf("requests of one scan: %u in all = %u browse (%u tree levels, data types included) + %u attribute "
+                "reads (least allowed %u) + 1 limits read + %u for channel and session\n",
+                Stats.Requests, Stats.Browse_Requests, Stats.Browse_Levels, Stats.Read_Requests - 1, least_reads,
+                Stats.Requests - Stats.Browse_Requests - Stats.Read_Requests);
+    std::printf("peak memory of a process running one scan: %.1f MiB\n", peak);
+
+    Server.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(Pki, ec);
+    return 0;
+}
