@@ -55,9 +55,11 @@ void BM_OpcuaSearchScan(benchmark::State& state)
     state.counters["variables"] = double(Our_Count);
 }
 
+size_t Node_Next = 0;
+
 void BM_NodeOpcuaClientScan(benchmark::State& state)
 {
-    size_t next = 0;
+    size_t& next = Node_Next;
     for (auto _ : state) {
         // The times were taken by the node-opcua process itself (see main).
         state.SetIterationTime(next < Node_Ms.size() ? Node_Ms[next] / 1000.0 : 0.0);
@@ -155,9 +157,10 @@ int main(int argc, char** argv)
                 ours > 0 ? theirs / ours : 0.0);
     std::printf("server limits: MaxNodesPerRead %u, MaxNodesPerBrowse %u\n", Stats.Max_Nodes_Per_Read,
                 Stats.Max_Nodes_Per_Browse);
-    std::printf("requests of one scan: %u in all = %u browse (%u tree levels, data types included) + %u attribute "
-                "reads (least allowed %u) + 1 limits read + %u for channel and session\n",
-                Stats.Requests, Stats.Browse_Requests, Stats.Browse_Levels, Stats.Read_Requests - 1, least_reads,
+    std::printf("requests of one scan: %u in all = %u browse (least allowed %u: %u tree levels + %u data type levels) "
+                "+ %u attribute reads (least allowed %u) + 1 limits read + %u for channel and session\n",
+                Stats.Requests, Stats.Browse_Requests, Stats.Browse_Levels + Stats.Type_Levels, Stats.Browse_Levels,
+                Stats.Type_Levels, Stats.Read_Requests - 1, least_reads,
                 Stats.Requests - Stats.Browse_Requests - Stats.Read_Requests);
     std::printf("peak memory of a process running one scan: %.1f MiB\n", peak);
 

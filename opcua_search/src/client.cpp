@@ -624,6 +624,7 @@ void Session::Resolve_Data_Types(std::vector<Variable>& vars, std::vector<Node_I
     const size_t max_request = Channel->Max_Request_Size();
     // Each round climbs one level of the type hierarchy for every open type.
     for (int depth = 0; depth < 32 && !pending.empty(); ++depth) {
+        ++Stats.Type_Levels;
         std::vector<Node_Id> next;
         size_t done = 0;
         while (done < pending.size()) {

@@ -40,6 +40,7 @@ struct Scan_Statistics {
     uint32_t Max_Nodes_Per_Browse = 0;
     uint32_t Nodes_Browsed = 0;      // nodes passed to Browse
     uint32_t Browse_Levels = 0;      // depth of the tree below the Objects folder, leaves included
+    uint32_t Type_Levels = 0;        // rounds of climbing data type supertypes
 };
 
 // Fall-back batch sizes when the server announces no operation limit.
