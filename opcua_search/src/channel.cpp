@@ -251,7 +251,7 @@ void Secure_Channel::Open(Security_Mode mode, const Security_Policy& policy, con
 void Secure_Channel::Hello()
 {
     Writer w;
-    w.Raw(reinterpret_cast<const uint8_t*>("HELF"), 4);
+    w.Ascii("HELF", 4);
     w.U32(0);
     w.U32(0);                   // protocol version
     w.U32(Our_Receive_Buffer);
@@ -294,7 +294,7 @@ void Secure_Channel::Open_Secure_Channel()
 
     uint32_t request_id = Next_Request_Id++;
     Writer w;
-    w.Raw(reinterpret_cast<const uint8_t*>("OPNF"), 4);
+    w.Ascii("OPNF", 4);
     w.U32(0);
     w.U32(0);                          // channel id: none yet
     w.Str(p.Uri);
@@ -385,7 +385,7 @@ void Secure_Channel::Send_Chunk_Symmetric(const char* type, char chunk_type, uin
 
     Writer w;
     w.Buf.reserve(total);
-    w.Raw(reinterpret_cast<const uint8_t*>(type), 3);
+    w.Ascii(type, 3);
     w.U8(uint8_t(chunk_type));
     w.U32(uint32_t(total));
     w.U32(Channel_Id);

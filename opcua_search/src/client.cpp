@@ -108,7 +108,13 @@ private:
     void Browse_All(std::vector<Variable>& vars);
     void Read_Attributes(std::vector<Variable>& vars);
     void Resolve_Data_Types(std::vector<Variable>& vars, std::vector<Node_Id>& type_ids);
-    Bytes Call(const Writer& w) { return Channel->Call(w.Buf); }
+    Bytes Call(const Writer& w)
+    {
+        if (++Calls > Opt.Max_Requests)
+            throw Error("the server keeps the scan going without end; stopped after " +
+                        std::to_string(Opt.Max_Requests) + " requests");
+        return Channel->Call(w.Buf);
+    }
     void Header(Writer& w, uint32_t encoding)
     {
         w.Encoding_Id(encoding);
@@ -133,6 +139,7 @@ private:
     Node_Id Auth_Token;
     bool Session_Open = false;
     uint32_t Handle = 0;
+    uint32_t Calls = 0;
     uint32_t Read_Limit = Default_Nodes_Per_Read;
     uint32_t Browse_Limit = Default_Nodes_Per_Browse;
     uint32_t Continuation_Limit = 0;
@@ -452,6 +459,9 @@ void Session::Browse_All(std::vector<Variable>& vars)
             for (auto& t : b.Targets) {
                 if (t.second != Node_Class_Object && t.second != Node_Class_Variable) continue;
                 if (!seen.insert(t.first).second) continue;
+                if (seen.size() > Opt.Max_Nodes)
+                    throw Error("the address space has more than " + std::to_string(Opt.Max_Nodes) +
+                                " nodes; scan stopped");
                 if (t.second == Node_Class_Variable) {
                     Variable v;
                     v.Id = t.first;

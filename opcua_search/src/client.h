@@ -23,6 +23,10 @@ struct Scan_Options {
     int Request_Timeout_Ms = 10000;
     // References asked for per node and answer; the rest come through BrowseNext.
     uint32_t Max_References_Per_Node = 1000;
+    // A server whose address space never ends (or a hostile one) cannot keep
+    // the scan going: past these bounds it fails.
+    size_t Max_Nodes = 1000000;
+    uint32_t Max_Requests = 200000;
 };
 
 struct Variable {

@@ -115,6 +115,11 @@ public:
     void Dbl(double v);
     void Raw(const uint8_t* p, size_t n) { Buf.insert(Buf.end(), p, p + n); }
     void Raw(const Bytes& b) { Raw(b.data(), b.size()); }
+    // Message and chunk type letters ("HELF", "MSGC", ...).
+    void Ascii(const char* s, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) U8(uint8_t(s[i]));
+    }
     // A null String/ByteString has length -1.
     void Str(const std::string& s);
     void Null_Str() { I32(-1); }

@@ -320,4 +320,26 @@ TEST(Interop_Limits, SmallOperationLimitsAndFewContinuationPoints)
     EXPECT_GE(stats.Browse_Requests, (stats.Nodes_Browsed + 2) / 3);
 }
 
+TEST_F(Interop, EndlessAddressSpaceIsCutOff)
+{
+    opcua::Scan_Options o;
+    o.Url = Server->Url();
+    o.Pki_Dir = Pki;
+    o.Max_Nodes = 50;
+    try {
+        opcua::Scan(o);
+        ADD_FAILURE() << "the scan went past its node bound";
+    } catch (const opcua::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("more than 50 nodes"), std::string::npos) << e.what();
+    }
+    o.Max_Nodes = 1000000;
+    o.Max_Requests = 8;
+    try {
+        opcua::Scan(o);
+        ADD_FAILURE() << "the scan went past its request bound";
+    } catch (const opcua::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("stopped after 8 requests"), std::string::npos) << e.what();
+    }
+}
+
 } // namespace
