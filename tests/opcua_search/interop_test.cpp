@@ -320,6 +320,28 @@ TEST(Interop_Limits, SmallOperationLimitsAndFewContinuationPoints)
     EXPECT_GE(stats.Browse_Requests, (stats.Nodes_Browsed + 2) / 3);
 }
 
+// A server that announces no limits but refuses large requests with
+// BadTooManyOperations: the scan shrinks its batches until they pass.
+TEST(Interop_Limits, HiddenLimitsAreFoundByShrinking)
+{
+    Node_Server server({"--max-read", "40", "--max-browse", "25", "--hide-limits"});
+    ASSERT_EQ(server.Failure(), "");
+    std::string pki = test_support::Make_Temp_Dir("hidden_pki");
+    opcua::Scan_Options o;
+    o.Url = server.Url();
+    o.Pki_Dir = pki;
+    opcua::Scan_Statistics stats;
+    std::vector<opcua::Variable> vars = opcua::Scan(o, &stats);
+    fs::remove_all(pki);
+    size_t in_test_ns = 0;
+    for (const opcua::Variable& v : vars) in_test_ns += v.Id.Ns == Test_Ns;
+    EXPECT_EQ(in_test_ns, Expected_Variables().size());
+    EXPECT_EQ(stats.Max_Nodes_Per_Read, opcua::Default_Nodes_Per_Read);
+    EXPECT_EQ(stats.Max_Nodes_Per_Browse, opcua::Default_Nodes_Per_Browse);
+    // The server's real limit held: at most 40 operations went through per read.
+    EXPECT_GE(stats.Read_Requests, 1 + (vars.size() * 3 + 39) / 40);
+}
+
 TEST_F(Interop, EndlessAddressSpaceIsCutOff)
 {
     opcua::Scan_Options o;

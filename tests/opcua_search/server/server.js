@@ -1,7 +1,10 @@
 // OPC UA test server for the opcua_search interop tests and benchmark.
 //
 //   node server.js --port P --pki DIR [--max-read N] [--max-browse N]
-//                  [--max-cp N] [--bench N] [--lifetime S]
+//                  [--max-cp N] [--hide-limits] [--bench N] [--lifetime S]
+//
+// --hide-limits: the OperationLimits variables read 0 (no limit) while the
+// server still enforces the limits, as some servers do.
 //
 // Listens on 127.0.0.1 only, prints "LISTENING <port>" when ready and ends by
 // itself after --lifetime seconds (default 600) or when its stdin closes.
@@ -25,6 +28,7 @@ const maxBrowse = parseInt(arg("--max-browse", "0"), 10);
 const maxCp = parseInt(arg("--max-cp", "0"), 10);
 const bench = parseInt(arg("--bench", "0"), 10);
 const lifetime = parseInt(arg("--lifetime", "600"), 10);
+const hideLimits = process.argv.includes("--hide-limits");
 
 function buildTestSpace(addressSpace) {
     // A namespace of its own, so that the tests can compare it exactly.
@@ -178,6 +182,13 @@ async function main() {
     await server.initialize();
     if (bench > 0) buildBenchSpace(server.engine.addressSpace, bench);
     else buildTestSpace(server.engine.addressSpace);
+    if (hideLimits) {
+        for (const id of ["i=11705", "i=11710"]) {
+            server.engine.addressSpace.findNode(id).bindVariable({
+                get: () => new Variant({ dataType: DataType.UInt32, value: 0 }),
+            }, true);
+        }
+    }
     await server.start();
     process.stdout.write("LISTENING " + server.endpoints[0].port + "\n");
 
