@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__linux__)
-#include <unistd.h>
+#if defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace {
@@ -32,7 +32,12 @@ std::string Text(const char* p) { return p ? std::string(p) : std::string(); }
 std::string Default_Pki_Folder()
 {
     namespace fs = std::filesystem;
-#if defined(__linux__)
+    // The folder of the program that loaded the library.
+#if defined(_WIN32)
+    wchar_t buf[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameW(nullptr, buf, DWORD(sizeof buf / sizeof buf[0]));
+    if (n > 0 && n < sizeof buf / sizeof buf[0]) return (fs::path(buf).parent_path() / "PKI").string();
+#elif defined(__linux__)
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec && !exe.empty()) return (exe.parent_path() / "PKI").string();

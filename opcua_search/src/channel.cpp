@@ -7,6 +7,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -14,12 +18,68 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace opcua {
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// The few socket calls that differ between POSIX and Winsock.
+#if defined(_WIN32)
+using Native_Socket = SOCKET;
+constexpr intptr_t No_Socket = intptr_t(INVALID_SOCKET);
+void Net_Start()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
+}
+void Net_Close(intptr_t fd) { ::closesocket(SOCKET(fd)); }
+void Net_Set_Nonblocking(intptr_t fd)
+{
+    u_long on = 1;
+    ::ioctlsocket(SOCKET(fd), FIONBIO, &on);
+}
+int Net_Error() { return WSAGetLastError(); }
+bool Net_Would_Block(int e) { return e == WSAEWOULDBLOCK || e == WSAEINTR; }
+bool Net_In_Progress(int e) { return e == WSAEWOULDBLOCK || e == WSAEINPROGRESS; }
+bool Net_Refused(int e) { return e == WSAECONNREFUSED; }
+int Net_Poll(intptr_t fd, short events, int ms)
+{
+    WSAPOLLFD p{SOCKET(fd), events, 0};
+    return ::WSAPoll(&p, 1, ms);
+}
+long Net_Send(intptr_t fd, const uint8_t* p, size_t n)
+{
+    return ::send(SOCKET(fd), reinterpret_cast<const char*>(p), int(std::min<size_t>(n, 1 << 30)), 0);
+}
+long Net_Recv(intptr_t fd, uint8_t* p, size_t n)
+{
+    return ::recv(SOCKET(fd), reinterpret_cast<char*>(p), int(std::min<size_t>(n, 1 << 30)), 0);
+}
+std::string Net_Error_Text(int e) { return "socket error " + std::to_string(e); }
+#else
+constexpr intptr_t No_Socket = -1;
+void Net_Start() {}
+void Net_Close(intptr_t fd) { ::close(int(fd)); }
+void Net_Set_Nonblocking(intptr_t fd) { fcntl(int(fd), F_SETFL, fcntl(int(fd), F_GETFL) | O_NONBLOCK); }
+int Net_Error() { return errno; }
+bool Net_Would_Block(int e) { return e == EAGAIN || e == EWOULDBLOCK || e == EINTR; }
+bool Net_In_Progress(int e) { return e == EINPROGRESS; }
+bool Net_Refused(int e) { return e == ECONNREFUSED; }
+int Net_Poll(intptr_t fd, short events, int ms)
+{
+    pollfd p{int(fd), events, 0};
+    return ::poll(&p, 1, ms);
+}
+long Net_Send(intptr_t fd, const uint8_t* p, size_t n) { return long(::send(int(fd), p, n, MSG_NOSIGNAL)); }
+long Net_Recv(intptr_t fd, uint8_t* p, size_t n) { return long(::recv(int(fd), p, n, 0)); }
+std::string Net_Error_Text(int e) { return std::strerror(e); }
+#endif
 
 constexpr size_t Header_Size = 8;          // message type, chunk type, size
 constexpr size_t Sym_Header_Size = 16;     // + channel id + token id
@@ -126,13 +186,14 @@ Socket::~Socket() { Close(); }
 
 void Socket::Close()
 {
-    if (Fd >= 0) ::close(Fd);
-    Fd = -1;
+    if (Fd != No_Socket) Net_Close(Fd);
+    Fd = No_Socket;
 }
 
 void Socket::Connect(const std::string& host, uint16_t port, int timeout_ms)
 {
     Close();
+    Net_Start();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -144,77 +205,73 @@ void Socket::Connect(const std::string& host, uint16_t port, int timeout_ms)
     std::string failure = "cannot connect to " + where;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (addrinfo* ai = list; ai; ai = ai->ai_next) {
-        int fd = ::socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
-        if (fd < 0) continue;
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-#ifdef SO_NOSIGPIPE
-        int one_np = 1;
-        setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one_np, sizeof one_np);
-#endif
+        intptr_t fd = intptr_t(::socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol));
+        if (fd == No_Socket) continue;
+        Net_Set_Nonblocking(fd);
         int err = 0;
-        if (::connect(fd, ai->ai_addr, ai->ai_addrlen) != 0) {
-            if (errno != EINPROGRESS) {
-                err = errno;
+        if (::connect(fd, ai->ai_addr, int(ai->ai_addrlen)) != 0) {
+            int e = Net_Error();
+            if (!Net_In_Progress(e)) {
+                err = e;
             } else {
-                pollfd p{fd, POLLOUT, 0};
-                int n = ::poll(&p, 1, Remaining_Ms(deadline));
+                int n = Net_Poll(fd, POLLOUT, Remaining_Ms(deadline));
                 if (n == 0) {
-                    ::close(fd);
+                    Net_Close(fd);
                     failure = "time-out connecting to " + where;
                     break;
                 }
                 socklen_t len = sizeof err;
-                if (n < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno ? errno : EIO;
+                if (n < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0)
+                    err = Net_Error();
+                if (err == 0 && n < 0) err = -1;
             }
         }
         if (err == 0) {
             int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
             Fd = fd;
             break;
         }
-        ::close(fd);
-        failure = err == ECONNREFUSED ? "connection refused by " + where
-                                      : "cannot connect to " + where + ": " + std::strerror(err);
+        Net_Close(fd);
+        failure = Net_Refused(err) ? "connection refused by " + where
+                                   : "cannot connect to " + where + ": " + Net_Error_Text(err);
     }
     freeaddrinfo(list);
-    if (Fd < 0) throw Error(failure);
+    if (Fd == No_Socket) throw Error(failure);
 }
 
 void Socket::Send_All(const uint8_t* p, size_t n, Clock::time_point deadline)
 {
     while (n > 0) {
-        if (Fd < 0) throw Error("connection closed");
-        ssize_t k = ::send(Fd, p, n, MSG_NOSIGNAL);
+        if (Fd == No_Socket) throw Error("connection closed");
+        long k = Net_Send(Fd, p, n);
         if (k > 0) {
             p += k;
             n -= size_t(k);
             continue;
         }
-        if (k < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            throw Error(std::string("connection lost: ") + std::strerror(errno));
-        pollfd pf{Fd, POLLOUT, 0};
+        int e = Net_Error();
+        if (k < 0 && !Net_Would_Block(e)) throw Error("connection lost: " + Net_Error_Text(e));
         int left = Remaining_Ms(deadline);
-        if (left == 0 || ::poll(&pf, 1, left) == 0) throw Error("time-out: the server does not take the request");
+        if (left == 0 || Net_Poll(Fd, POLLOUT, left) == 0) throw Error("time-out: the server does not take the request");
     }
 }
 
 void Socket::Receive_Exact(uint8_t* p, size_t n, Clock::time_point deadline)
 {
     while (n > 0) {
-        if (Fd < 0) throw Error("connection closed");
-        ssize_t k = ::recv(Fd, p, n, 0);
+        if (Fd == No_Socket) throw Error("connection closed");
+        long k = Net_Recv(Fd, p, n);
         if (k > 0) {
             p += k;
             n -= size_t(k);
             continue;
         }
         if (k == 0) throw Error("the server closed the connection");
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            throw Error(std::string("connection lost: ") + std::strerror(errno));
-        pollfd pf{Fd, POLLIN, 0};
+        int e = Net_Error();
+        if (!Net_Would_Block(e)) throw Error("connection lost: " + Net_Error_Text(e));
         int left = Remaining_Ms(deadline);
-        if (left == 0 || ::poll(&pf, 1, left) == 0) throw Error("time-out waiting for the server's answer");
+        if (left == 0 || Net_Poll(Fd, POLLIN, left) == 0) throw Error("time-out waiting for the server's answer");
     }
 }
 

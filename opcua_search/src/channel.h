@@ -30,10 +30,10 @@ public:
     void Send_All(const uint8_t* p, size_t n, std::chrono::steady_clock::time_point deadline);
     void Receive_Exact(uint8_t* p, size_t n, std::chrono::steady_clock::time_point deadline);
     void Close();
-    bool Is_Open() const { return Fd >= 0; }
+    bool Is_Open() const { return Fd != -1; }
 
 private:
-    int Fd = -1;
+    intptr_t Fd = -1;   // a socket handle on every platform
 };
 
 enum class Security_Mode : uint32_t { None = 1, Sign = 2, Sign_And_Encrypt = 3 };
