@@ -43,7 +43,7 @@ public:
     // Sizes the client offers in Hello.
     static constexpr uint32_t Our_Receive_Buffer = 1 << 20;
     static constexpr uint32_t Our_Send_Buffer = 1 << 20;
-    static constexpr uint32_t Our_Max_Message = 64 << 20;
+    static constexpr uint32_t Our_Max_Message = 16 << 20;
     static constexpr uint32_t Our_Max_Chunks = 4096;
 
     Secure_Channel(const Endpoint_Address& address, int request_timeout_ms);

@@ -84,6 +84,13 @@ Bytes Concat(const Bytes& a, const Bytes& b)
     return c;
 }
 
+// The server refused a batch for its size: a smaller one may pass.
+bool Batch_Too_Large(uint32_t s)
+{
+    s &= 0xFFFF0000u;
+    return s == status::Bad_Too_Many_Operations || s == status::Bad_Response_Too_Large;
+}
+
 bool Access_Denied(uint32_t status)
 {
     uint32_t s = status & 0xFFFF0000u;
@@ -495,7 +502,7 @@ void Session::Browse_All(std::vector<Variable>& vars)
                 depths.erase(depths.begin(), depths.begin() + long(count));
                 take(results, round_depths, continuations, depths, nullptr, nullptr);
             } catch (const Service_Error& e) {
-                if (e.Status == status::Bad_Too_Many_Operations && Browse_Limit > 1) {
+                if (Batch_Too_Large(e.Status) && Browse_Limit > 1) {
                     Browse_Limit /= 2;
                     continue;
                 }
@@ -541,7 +548,7 @@ void Session::Browse_All(std::vector<Variable>& vars)
             for (const Pending& p : batch) depths.push_back(p.Depth);
             take(results, depths, continuations, continuation_depths, &retry, &batch);
         } catch (const Service_Error& e) {
-            if (e.Status == status::Bad_Too_Many_Operations && Browse_Limit > 1) {
+            if (Batch_Too_Large(e.Status) && Browse_Limit > 1) {
                 Browse_Limit = std::max<uint32_t>(1, uint32_t(batch.size() / 2));
                 for (auto it = batch.rbegin(); it != batch.rend(); ++it) queue.push_front(std::move(*it));
                 continue;
@@ -607,7 +614,7 @@ void Session::Read_Attributes(std::vector<Variable>& vars)
                 }
             }
         } catch (const Service_Error& e) {
-            if (e.Status == status::Bad_Too_Many_Operations && count > 1) {
+            if (Batch_Too_Large(e.Status) && count > 1) {
                 Read_Limit = std::max<uint32_t>(1, uint32_t(count / 2));
                 continue;
             }

@@ -184,6 +184,7 @@ inline bool Is_Bad(uint32_t status) { return (status & 0x80000000u) != 0; }
 namespace status {
 constexpr uint32_t Bad_Timeout = 0x800A0000;
 constexpr uint32_t Bad_Too_Many_Operations = 0x80100000;
+constexpr uint32_t Bad_Response_Too_Large = 0x80B90000;
 constexpr uint32_t Bad_No_Continuation_Points = 0x804B0000;
 constexpr uint32_t Bad_Continuation_Point_Invalid = 0x804A0000;
 constexpr uint32_t Bad_Node_Id_Unknown = 0x80340000;

@@ -117,7 +117,7 @@ std::vector<Step> Conversation(const std::string& url)
 {
     std::vector<Step> s;
     // Hello / Acknowledge
-    s.push_back({Chunk("HELF", "00 00 00 00 | 00 00 10 00 | 00 00 10 00 | 00 00 00 04 | 00 10 00 00 | " + Str(url)),
+    s.push_back({Chunk("HELF", "00 00 00 00 | 00 00 10 00 | 00 00 10 00 | 00 00 00 01 | 00 10 00 00 | " + Str(url)),
                  "41 43 4B 46 1C 00 00 00 | 00 00 00 00 | 00 00 01 00 | 00 00 01 00 | 00 00 00 00 | 00 00 00 00"});
     // OpenSecureChannel
     s.push_back({Chunk("OPNF", "00 00 00 00 " + Str(None_Uri) + "FF FF FF FF FF FF FF FF | 01 00 00 00 01 00 00 00 | "
@@ -366,7 +366,7 @@ TEST_F(Wire, BrokenOrHostileServerEndsTheScanWithAReason)
         {"acknowledge announcing a 2 GiB chunk", 0, [](const std::string&) { return std::string("41 43 4B 46 FF FF FF 7F"); },
          After::Close, "malformed"},
         {"error instead of acknowledge", 0,
-         [](const std::string&) { return Chunk("ERRF", "00 00 7E 80 " + Str("busy")); }, After::Close,
+         [](const std::string&) { return Chunk("ERRF", "00 00 7D 80 " + Str("busy")); }, After::Close,
          "BadTcpServerTooBusy (busy)"},
         {"no answer to hello", 0, [](const std::string&) { return std::string(); }, After::Silent, "time-out"},
         {"connection closed after hello", 0, [](const std::string&) { return std::string(); }, After::Close,
