@@ -238,16 +238,22 @@ Bytes Session::Identity_Token(const Endpoint& ep, const Bytes& server_cert, cons
                               std::string& token_sig_alg, uint32_t& encoding)
 {
     static const char* what[] = {"anonymous log-on", "user name and password", "a user certificate"};
+    // The first token policy of the wanted kind whose security policy is known.
     const User_Token_Policy* token = nullptr;
-    for (const User_Token_Policy& t : ep.Tokens)
-        if (t.Token_Type == uint32_t(Opt.Authorization)) {
+    const Security_Policy* token_policy = nullptr;
+    bool kind_offered = false;
+    for (const User_Token_Policy& t : ep.Tokens) {
+        if (t.Token_Type != uint32_t(Opt.Authorization)) continue;
+        kind_offered = true;
+        token_policy = t.Security_Policy_Uri.empty() ? Policy_By_Uri(ep.Policy_Uri) : Policy_By_Uri(t.Security_Policy_Uri);
+        if (token_policy) {
             token = &t;
             break;
         }
-    if (!token) throw Error(std::string("access denied: the server's endpoint does not accept ") + what[Opt.Authorization]);
-    const Security_Policy* token_policy =
-        token->Security_Policy_Uri.empty() ? Policy_By_Uri(ep.Policy_Uri) : Policy_By_Uri(token->Security_Policy_Uri);
-    if (!token_policy) throw Error("the server's user token policy uses an unknown security policy");
+    }
+    if (!kind_offered)
+        throw Error(std::string("access denied: the server's endpoint does not accept ") + what[Opt.Authorization]);
+    if (!token) throw Error("the server's user token policies use only unknown security policies");
 
     Writer w;
     w.Str(token->Policy_Id);
