@@ -277,8 +277,8 @@ void Socket::Receive_Exact(uint8_t* p, size_t n, Clock::time_point deadline)
 
 // ---------------------------------------------------------------- channel
 
-Secure_Channel::Secure_Channel(const Endpoint_Address& address, int request_timeout_ms)
-    : Address(address), Request_Timeout_Ms(request_timeout_ms)
+Secure_Channel::Secure_Channel(const Endpoint_Address& address, int request_timeout_ms, uint32_t lifetime_ms)
+    : Address(address), Request_Timeout_Ms(request_timeout_ms), Lifetime_Ms(lifetime_ms)
 {
 }
 
@@ -302,7 +302,7 @@ void Secure_Channel::Open(Security_Mode mode, const Security_Policy& policy, con
     }
     Sock.Connect(Address.Host, Address.Port, connect_timeout_ms);
     Hello();
-    Open_Secure_Channel();
+    Open_Secure_Channel(false);
 }
 
 void Secure_Channel::Hello()
@@ -335,7 +335,7 @@ void Secure_Channel::Hello()
     Send_Buffer = std::min(server_receive, Our_Send_Buffer);
 }
 
-void Secure_Channel::Open_Secure_Channel()
+void Secure_Channel::Open_Secure_Channel(bool renew)
 {
     const Security_Policy& p = *Policy;
     Client_Nonce = p.Is_None() ? Bytes() : Random_Bytes(size_t(p.Nonce_Len));
@@ -344,16 +344,16 @@ void Secure_Channel::Open_Secure_Channel()
     body.Encoding_Id(enc::Open_Channel_Request);
     Write_Request_Header(body, Node_Id(), 0, uint32_t(Request_Timeout_Ms));
     body.U32(0);                       // client protocol version
-    body.U32(0);                       // issue
+    body.U32(renew ? 1 : 0);           // issue or renew
     body.U32(uint32_t(Mode));
     body.Byte_Str(Client_Nonce);
-    body.U32(3600000);                 // requested lifetime: one hour covers a scan
+    body.U32(Lifetime_Ms);
 
     uint32_t request_id = Next_Request_Id++;
     Writer w;
     w.Ascii("OPNF", 4);
     w.U32(0);
-    w.U32(0);                          // channel id: none yet
+    w.U32(Channel_Id);                 // 0 until the server gave one
     w.Str(p.Uri);
     if (p.Is_None()) {
         w.Null_Str();
@@ -402,9 +402,11 @@ void Secure_Channel::Open_Secure_Channel()
     uint32_t channel_id = r.U32();
     Token_Id = r.U32();
     r.Skip(8);     // created at
-    r.U32();       // revised lifetime
+    uint32_t lifetime = r.U32();
     Server_Nonce = r.Byte_Str();
     if (channel_id != Channel_Id) throw DecodeError("secure channel id differs from the message header");
+    // A lifetime of 0 or below a second would renew on every request: use a second at least.
+    Renew_At = Clock::now() + std::chrono::milliseconds(std::max<uint32_t>(lifetime, 1000) / 4 * 3);
 
     if (!p.Is_None()) {
         if (Server_Nonce.size() != size_t(p.Nonce_Len)) throw Error("the server sent a nonce of the wrong length");
@@ -484,6 +486,10 @@ void Secure_Channel::Send_Message(const char* type, uint32_t request_id, const B
 
 Bytes Secure_Channel::Call(const Bytes& body)
 {
+    if (Clock::now() >= Renew_At) {
+        Open_Secure_Channel(true);
+        ++Renewal_Count;
+    }
     uint32_t request_id = Next_Request_Id++;
     Send_Message("MSG", request_id, body);
     return Receive_Message(request_id, false);
@@ -520,7 +526,9 @@ Bytes Secure_Channel::Open_Asymmetric_Chunk(Bytes chunk, uint32_t& request_id)
     const Security_Policy& p = *Policy;
     Reader r(chunk);
     r.Skip(Header_Size);
-    Channel_Id = r.U32();
+    uint32_t channel_id = r.U32();
+    if (Channel_Id != 0 && channel_id != Channel_Id) throw DecodeError("answer for another secure channel");
+    Channel_Id = channel_id;
     std::string uri = r.Str();
     Bytes sender_cert = r.Byte_Str();
     Bytes thumbprint = r.Byte_Str();

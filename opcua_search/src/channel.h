@@ -46,7 +46,9 @@ public:
     static constexpr uint32_t Our_Max_Message = 16 << 20;
     static constexpr uint32_t Our_Max_Chunks = 4096;
 
-    Secure_Channel(const Endpoint_Address& address, int request_timeout_ms);
+    // lifetime_ms: the security token lifetime asked for; the token is
+    // renewed when three quarters of the lifetime the server granted are over.
+    Secure_Channel(const Endpoint_Address& address, int request_timeout_ms, uint32_t lifetime_ms = 3600000);
     ~Secure_Channel();
 
     // Connects and opens the channel. For a policy other than None, own and
@@ -66,10 +68,11 @@ public:
     void Limit_Request_Size(uint32_t max_request_message_size) { Server_Max_Request = max_request_message_size; }
 
     uint32_t Requests_Sent() const { return Request_Count; }
+    uint32_t Renewals() const { return Renewal_Count; }
 
 private:
     void Hello();
-    void Open_Secure_Channel();
+    void Open_Secure_Channel(bool renew);
     void Send_Chunk_Symmetric(const char* type, char chunk_type, uint32_t request_id, const uint8_t* body, size_t n);
     void Send_Message(const char* type, uint32_t request_id, const Bytes& body);
     Bytes Receive_Chunk(char type[3], char& chunk_type);
@@ -101,6 +104,9 @@ private:
     bool Have_Server_Sequence = false;
     uint32_t Last_Server_Sequence = 0;
     uint32_t Request_Count = 0;
+    uint32_t Renewal_Count = 0;
+    uint32_t Lifetime_Ms;
+    std::chrono::steady_clock::time_point Renew_At;
 
     Bytes Client_Nonce, Server_Nonce;
     Bytes Client_Sign_Key, Client_Enc_Key, Client_Iv;

@@ -23,6 +23,8 @@ struct Scan_Options {
     int Request_Timeout_Ms = 10000;
     // References asked for per node and answer; the rest come through BrowseNext.
     uint32_t Max_References_Per_Node = 1000;
+    // Security token lifetime asked for; servers often grant less (renewed).
+    uint32_t Channel_Lifetime_Ms = 3600000;
     // A server whose address space never ends (or a hostile one) cannot keep
     // the scan going: past these bounds it fails.
     size_t Max_Nodes = 1000000;
@@ -45,6 +47,7 @@ struct Scan_Statistics {
     uint32_t Nodes_Browsed = 0;      // nodes passed to Browse
     uint32_t Browse_Levels = 0;      // depth of the tree below the Objects folder, leaves included
     uint32_t Type_Levels = 0;        // rounds of climbing data type supertypes
+    uint32_t Channel_Renewals = 0;   // security tokens renewed during the scan
 };
 
 // Fall-back batch sizes when the server announces no operation limit.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -318,6 +319,35 @@ TEST(Interop_Limits, SmallOperationLimitsAndFewContinuationPoints)
     // One read for the limits, then three attributes per variable, 7 per request.
     EXPECT_EQ(stats.Read_Requests, 1 + (vars.size() * 3 + 6) / 7);
     EXPECT_GE(stats.Browse_Requests, (stats.Nodes_Browsed + 2) / 3);
+}
+
+// A scan that outlasts its security token renews it on the open channel.
+TEST(Interop_Limits, ShortTokenLifetimeIsRenewed)
+{
+    Node_Server server({"--max-read", "3", "--max-browse", "2"});
+    ASSERT_EQ(server.Failure(), "");
+    std::string pki = test_support::Make_Temp_Dir("renew_pki");
+    for (int type : {2}) {
+        opcua::Scan_Options o;
+        o.Url = server.Url();
+        o.Pki_Dir = pki;
+        o.Security_Type = type;
+        o.Security_Policy = type ? 5 : 0;
+        o.Channel_Lifetime_Ms = 2500;   // the least node-opcua grants
+        opcua::Scan_Statistics stats;
+        auto start = std::chrono::steady_clock::now();
+        std::vector<opcua::Variable> vars;
+        ASSERT_NO_THROW(vars = opcua::Scan(o, &stats));
+        auto took = std::chrono::steady_clock::now() - start;
+        size_t in_test_ns = 0;
+        for (const opcua::Variable& v : vars) in_test_ns += v.Id.Ns == Test_Ns;
+        EXPECT_EQ(in_test_ns, Expected_Variables().size());
+        // Signing and encrypting every small batch takes longer than the token lives.
+        if (took > std::chrono::milliseconds(3200)) {
+            EXPECT_GE(stats.Channel_Renewals, 1u);
+        }
+    }
+    fs::remove_all(pki);
 }
 
 // A server that announces no limits but refuses large requests with
