@@ -138,7 +138,9 @@ size_t Read_Padding(const uint8_t* plain, size_t len, bool extra)
     if (reason.size() > 200) reason.resize(200);
     std::string text = std::string(where) + ": " + Status_Text(code);
     if (!reason.empty()) text += " (" + reason + ")";
-    throw Service_Error(code, text);
+    Service_Error e(code, text);
+    e.Transport = true;
+    throw e;
 }
 
 } // namespace
@@ -486,13 +488,23 @@ void Secure_Channel::Send_Message(const char* type, uint32_t request_id, const B
 
 Bytes Secure_Channel::Call(const Bytes& body)
 {
-    if (Clock::now() >= Renew_At) {
-        Open_Secure_Channel(true);
-        ++Renewal_Count;
+    if (Broken) throw Error("the connection to the server is broken");
+    try {
+        if (Clock::now() >= Renew_At) {
+            Open_Secure_Channel(true);
+            ++Renewal_Count;
+        }
+        uint32_t request_id = Next_Request_Id++;
+        Send_Message("MSG", request_id, body);
+        return Receive_Message(request_id, false);
+    } catch (const Service_Error& e) {
+        // A fault answer leaves the channel usable, an ERR or abort does not.
+        if (e.Transport) Broken = true;
+        throw;
+    } catch (...) {
+        Broken = true;
+        throw;
     }
-    uint32_t request_id = Next_Request_Id++;
-    Send_Message("MSG", request_id, body);
-    return Receive_Message(request_id, false);
 }
 
 Bytes Secure_Channel::Receive_Chunk(char type[3], char& chunk_type)
@@ -627,7 +639,7 @@ void Secure_Channel::Close() noexcept
 {
     if (!Sock.Is_Open()) return;
     try {
-        if (Channel_Id != 0) {
+        if (Channel_Id != 0 && !Broken) {
             Writer body;
             body.Encoding_Id(enc::Close_Channel_Request);
             Write_Request_Header(body, Node_Id(), 0, uint32_t(Request_Timeout_Ms));

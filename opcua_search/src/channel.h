@@ -69,6 +69,8 @@ public:
 
     uint32_t Requests_Sent() const { return Request_Count; }
     uint32_t Renewals() const { return Renewal_Count; }
+    // After a transport or decoding failure the channel carries nothing more.
+    bool Is_Broken() const { return Broken; }
 
 private:
     void Hello();
@@ -105,6 +107,7 @@ private:
     uint32_t Last_Server_Sequence = 0;
     uint32_t Request_Count = 0;
     uint32_t Renewal_Count = 0;
+    bool Broken = false;
     uint32_t Lifetime_Ms;
     std::chrono::steady_clock::time_point Renew_At;
 

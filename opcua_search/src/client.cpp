@@ -154,7 +154,7 @@ private:
 
 void Session::Shut_Down() noexcept
 {
-    if (Channel && Session_Open) {
+    if (Channel && Session_Open && !Channel->Is_Broken()) {
         Session_Open = false;
         try {
             Writer w;

@@ -215,6 +215,7 @@ class Service_Error : public Error {
 public:
     Service_Error(uint32_t status, const std::string& what) : Error(what), Status(status) {}
     uint32_t Status;
+    bool Transport = false;   // an ERR message or an aborted answer, not a service fault
 };
 
 void Write_Request_Header(Writer& w, const Node_Id& auth_token, uint32_t handle, uint32_t timeout_hint_ms);

@@ -431,12 +431,15 @@ TEST_F(Wire, BrokenOrHostileServerEndsTheScanWithAReason)
         steps.resize(c.Step + 1);
         steps[c.Step].Reply = c.Reply(server.Url());
         server.Run(steps, c.Then);
+        auto start = std::chrono::steady_clock::now();
         try {
             Scan(Options_For(server, Pki));
             ADD_FAILURE() << c.Name << ": the scan succeeded";
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << c.Name << ": " << e.what();
         }
+        // A silent server costs one request time-out (1.5 s), not one per closing message.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << c.Name;
         server.Wait();
     }
 }
