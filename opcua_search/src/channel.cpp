@@ -279,8 +279,10 @@ void Socket::Receive_Exact(uint8_t* p, size_t n, Clock::time_point deadline)
 
 // ---------------------------------------------------------------- channel
 
-Secure_Channel::Secure_Channel(const Endpoint_Address& address, int request_timeout_ms, uint32_t lifetime_ms)
-    : Address(address), Request_Timeout_Ms(request_timeout_ms), Lifetime_Ms(lifetime_ms)
+Secure_Channel::Secure_Channel(const Endpoint_Address& address, int request_timeout_ms, uint32_t lifetime_ms,
+                               uint32_t buffer_size)
+    : Address(address), Request_Timeout_Ms(request_timeout_ms), Our_Buffer(std::max<uint32_t>(buffer_size, 8192)),
+      Receive_Buffer(Our_Buffer), Lifetime_Ms(lifetime_ms)
 {
 }
 
@@ -313,8 +315,8 @@ void Secure_Channel::Hello()
     w.Ascii("HELF", 4);
     w.U32(0);
     w.U32(0);                   // protocol version
-    w.U32(Our_Receive_Buffer);
-    w.U32(Our_Send_Buffer);
+    w.U32(Our_Buffer);          // receive buffer
+    w.U32(Our_Buffer);          // send buffer
     w.U32(Our_Max_Message);
     w.U32(Our_Max_Chunks);
     w.Str(Address.Url);
@@ -334,7 +336,7 @@ void Secure_Channel::Hello()
     Server_Max_Message = r.U32();
     Server_Max_Chunks = r.U32();
     if (server_receive < 8192 || server_send < 8192) throw DecodeError("buffer sizes below 8192 in Acknowledge");
-    Send_Buffer = std::min(server_receive, Our_Send_Buffer);
+    Send_Buffer = std::min(server_receive, Our_Buffer);
 }
 
 void Secure_Channel::Open_Secure_Channel(bool renew)

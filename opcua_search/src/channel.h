@@ -40,15 +40,15 @@ enum class Security_Mode : uint32_t { None = 1, Sign = 2, Sign_And_Encrypt = 3 }
 
 class Secure_Channel {
 public:
-    // Sizes the client offers in Hello.
-    static constexpr uint32_t Our_Receive_Buffer = 1 << 20;
-    static constexpr uint32_t Our_Send_Buffer = 1 << 20;
+    // Sizes the client offers in Hello (buffers: the default; 8192 at least).
+    static constexpr uint32_t Default_Buffer_Size = 1 << 20;
     static constexpr uint32_t Our_Max_Message = 16 << 20;
     static constexpr uint32_t Our_Max_Chunks = 4096;
 
     // lifetime_ms: the security token lifetime asked for; the token is
     // renewed when three quarters of the lifetime the server granted are over.
-    Secure_Channel(const Endpoint_Address& address, int request_timeout_ms, uint32_t lifetime_ms = 3600000);
+    Secure_Channel(const Endpoint_Address& address, int request_timeout_ms, uint32_t lifetime_ms = 3600000,
+                   uint32_t buffer_size = Default_Buffer_Size);
     ~Secure_Channel();
 
     // Connects and opens the channel. For a policy other than None, own and
@@ -94,7 +94,8 @@ private:
     Pkey Server_Key;
 
     uint32_t Send_Buffer = 8192;      // the server's receive buffer
-    uint32_t Receive_Buffer = Our_Receive_Buffer;
+    uint32_t Our_Buffer;              // our receive and send buffer
+    uint32_t Receive_Buffer;
     uint32_t Server_Max_Message = 0;  // 0: no limit
     uint32_t Server_Max_Chunks = 0;
     uint32_t Server_Max_Request = 0;

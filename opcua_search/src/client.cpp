@@ -203,7 +203,8 @@ void Session::Connect()
 
     // Discovery over an unsecured channel: the endpoints carry the server's
     // certificate and the user token policies.
-    Channel = std::make_unique<Secure_Channel>(Address, Opt.Request_Timeout_Ms, Opt.Channel_Lifetime_Ms);
+    Channel = std::make_unique<Secure_Channel>(Address, Opt.Request_Timeout_Ms, Opt.Channel_Lifetime_Ms,
+                                                   Opt.Buffer_Size);
     Channel->Open(Security_Mode::None, Policy_By_Code(0), nullptr, Bytes(), Opt.Connect_Timeout_Ms);
     std::vector<Endpoint> endpoints = Get_Endpoints();
     const uint32_t mode = uint32_t(Opt.Security_Type) + 1;
@@ -229,7 +230,8 @@ void Session::Connect()
         Own = std::make_unique<Own_Identity>(Load_Or_Create_Identity(Opt.Pki_Dir));
         Channel->Close();
         Stats.Requests += Channel->Requests_Sent();
-        Channel = std::make_unique<Secure_Channel>(Address, Opt.Request_Timeout_Ms, Opt.Channel_Lifetime_Ms);
+        Channel = std::make_unique<Secure_Channel>(Address, Opt.Request_Timeout_Ms, Opt.Channel_Lifetime_Ms,
+                                                   Opt.Buffer_Size);
         Channel->Open(Security_Mode(mode), wanted, Own.get(), ep.Server_Cert, Opt.Connect_Timeout_Ms);
     }
     Create_And_Activate(ep);

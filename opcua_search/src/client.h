@@ -25,6 +25,8 @@ struct Scan_Options {
     uint32_t Max_References_Per_Node = 1000;
     // Security token lifetime asked for; servers often grant less (renewed).
     uint32_t Channel_Lifetime_Ms = 3600000;
+    // Chunk buffer size offered to the server, both ways.
+    uint32_t Buffer_Size = 1 << 20;
     // A server whose address space never ends (or a hostile one) cannot keep
     // the scan going: past these bounds it fails.
     size_t Max_Nodes = 1000000;

@@ -350,6 +350,40 @@ TEST(Interop_Limits, ShortTokenLifetimeIsRenewed)
     fs::remove_all(pki);
 }
 
+// Small buffers: every large request and answer travels in many chunks,
+// signed and encrypted one by one.
+TEST_F(Interop, SmallBuffersChunkEveryLargeMessage)
+{
+    for (int type : {0, 1, 2}) {
+        SCOPED_TRACE(type);
+        opcua::Scan_Options o;
+        o.Url = Server->Url();
+        o.Pki_Dir = Pki;
+        o.Authorization = 1;
+        o.User_Name = "operator";
+        o.Password = "secret";
+        o.Security_Type = type;
+        o.Security_Policy = type ? 3 : 0;
+        o.Buffer_Size = 8192;
+        std::vector<opcua::Variable> vars;
+        ASSERT_NO_THROW(vars = opcua::Scan(o));
+        std::map<std::string, Expected> expected = Expected_Variables();
+        size_t in_test_ns = 0;
+        for (const opcua::Variable& v : vars) {
+            if (v.Id.Ns != Test_Ns) continue;
+            ++in_test_ns;
+            if (v.Id.Type == opcua::Id_Type::String) {
+                auto it = expected.find("3:" + v.Id.Text);
+                ASSERT_NE(it, expected.end()) << v.Id.Text;
+                EXPECT_EQ(v.Display_Name, it->second.Name);
+                EXPECT_EQ(v.Data_Type, it->second.Data_Type);
+                EXPECT_EQ(v.Access, it->second.Access);
+            }
+        }
+        EXPECT_EQ(in_test_ns, expected.size());
+    }
+}
+
 // A server that announces no limits but refuses large requests with
 // BadTooManyOperations: the scan shrinks its batches until they pass.
 TEST(Interop_Limits, HiddenLimitsAreFoundByShrinking)
