@@ -7,7 +7,7 @@
 //   node node_client_scan.js NODE_MODULES_DIR URL REPETITIONS
 //
 // Prints "COUNT <variables>" and "TIMES <ms> <ms> ..." (one per repetition,
-// after one warm-up scan that is not counted).
+// after two warm-up scans that are not counted).
 "use strict";
 
 const path = require("path");
@@ -116,7 +116,8 @@ async function scan() {
 
 async function main() {
     const repetitions = parseInt(repetitionsText || "5", 10);
-    const count = await scan();   // warm-up
+    await scan();                 // warm-up: two scans before timing
+    const count = await scan();
     const times = [];
     for (let i = 0; i < repetitions; i++) {
         const start = process.hrtime.bigint();

@@ -24,7 +24,8 @@
 namespace {
 
 constexpr int Variables = 10000;
-constexpr int Repetitions = 9;
+constexpr int Rounds = 3;             // node-opcua rounds and opcua_search rounds alternate
+constexpr int Scans_Per_Round = 5;
 
 std::unique_ptr<test_support::Node_Server> Server;
 std::string Pki;
@@ -42,30 +43,38 @@ opcua::Scan_Options Options()
     return o;
 }
 
+// Both clients are timed in alternating rounds before the benchmarks run
+// (the machine's load changes over time and must hit both alike); the
+// benchmarks report those times.
+size_t Our_Next = 0;
+size_t Node_Next = 0;
+
 void BM_OpcuaSearchScan(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        std::vector<opcua::Variable> vars = opcua::Scan(Options(), &Stats);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        Our_Ms.push_back(ms);
-        Our_Count = vars.size();
-        benchmark::DoNotOptimize(vars.data());
+        state.SetIterationTime(Our_Next < Our_Ms.size() ? Our_Ms[Our_Next] / 1000.0 : 0.0);
+        ++Our_Next;
     }
     state.counters["variables"] = double(Our_Count);
 }
 
-size_t Node_Next = 0;
-
 void BM_NodeOpcuaClientScan(benchmark::State& state)
 {
-    size_t& next = Node_Next;
     for (auto _ : state) {
-        // The times were taken by the node-opcua process itself (see main).
-        state.SetIterationTime(next < Node_Ms.size() ? Node_Ms[next] / 1000.0 : 0.0);
-        ++next;
+        state.SetIterationTime(Node_Next < Node_Ms.size() ? Node_Ms[Node_Next] / 1000.0 : 0.0);
+        ++Node_Next;
     }
     state.counters["variables"] = double(Node_Count);
+}
+
+void Time_Our_Scans(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<opcua::Variable> vars = opcua::Scan(Options(), &Stats);
+        Our_Ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        Our_Count = vars.size();
+    }
 }
 
 double Median(std::vector<double> v)
@@ -75,11 +84,12 @@ double Median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Runs node_client_scan.js with node-opcua's client; fills Node_Ms and Node_Count.
-bool Run_Node_Client()
+// Runs node_client_scan.js with node-opcua's client (two warm-up scans, then
+// count timed ones); adds to Node_Ms and sets Node_Count.
+bool Run_Node_Client(int count)
 {
     std::string cmd = std::string(NODE_EXECUTABLE) + " " + BENCH_DIR + "/node_client_scan.js " + OPCUA_TEST_SERVER_DIR +
-                      "/node_modules " + Server->Url() + " " + std::to_string(Repetitions) + " 2>&1";
+                      "/node_modules " + Server->Url() + " " + std::to_string(count) + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return false;
     std::string out;
@@ -134,11 +144,14 @@ int main(int argc, char** argv)
     }
     Pki = test_support::Make_Temp_Dir("bench_pki");
     opcua::Scan(Options());   // warm-up, as node-opcua's client gets one
-    Our_Ms.clear();
-    if (!Run_Node_Client()) return 1;
+    for (int round = 0; round < Rounds; ++round) {
+        if (!Run_Node_Client(Scans_Per_Round)) return 1;
+        Time_Our_Scans(Scans_Per_Round);
+    }
 
     benchmark::RegisterBenchmark("BM_OpcuaSearchScan", BM_OpcuaSearchScan)
-        ->Iterations(1)->Repetitions(Repetitions)->Unit(benchmark::kMillisecond)->ReportAggregatesOnly(true);
+        ->UseManualTime()->Iterations(1)->Repetitions(int(Our_Ms.size()))->Unit(benchmark::kMillisecond)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("BM_NodeOpcuaClientScan", BM_NodeOpcuaClientScan)
         ->UseManualTime()->Iterations(1)->Repetitions(int(Node_Ms.size()))->Unit(benchmark::kMillisecond)
         ->ReportAggregatesOnly(true);
