@@ -299,10 +299,10 @@ void Secure_Channel::Open(Security_Mode mode, const Security_Policy& policy, con
     Mode = mode;
     Policy = &policy;
     Own = own;
-    Server_Cert = server_cert;
     if (!policy.Is_None()) {
         if (!own || server_cert.empty()) throw Error("a secured channel needs both certificates");
-        Server_Key = Public_Key_Of_Der_Cert(server_cert);
+        Server_Cert = Leaf_Certificate(server_cert);
+        Server_Key = Public_Key_Of_Der_Cert(Server_Cert);
     }
     Sock.Connect(Address.Host, Address.Port, connect_timeout_ms);
     Hello();
@@ -553,7 +553,8 @@ Bytes Secure_Channel::Open_Asymmetric_Chunk(Bytes chunk, uint32_t& request_id)
     if (p.Is_None()) {
         plain.assign(chunk.begin() + long(header_end), chunk.end());
     } else {
-        if (sender_cert != Server_Cert) throw Error("the server signed with a certificate other than its endpoint's");
+        if (sender_cert.empty() || Leaf_Certificate(sender_cert) != Server_Cert)
+            throw Error("the server signed with a certificate other than its endpoint's");
         if (thumbprint != Sha1(Own->Cert_Der)) throw Error("the server's answer is not meant for this client certificate");
         plain = Asym_Decrypt(p.Asym_Enc, Own->Key.get(), chunk.data() + header_end, chunk.size() - header_end);
         size_t sig_len = size_t(Key_Bytes(Server_Key.get()));

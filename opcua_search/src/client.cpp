@@ -226,7 +226,8 @@ void Session::Connect()
 
     if (!wanted.Is_None()) {
         if (ep.Server_Cert.empty()) throw Error("the server's endpoint carries no certificate");
-        Check_Server_Certificate(Opt.Pki_Dir, Address.Host + "_" + std::to_string(Address.Port), ep.Server_Cert);
+        Check_Server_Certificate(Opt.Pki_Dir, Address.Host + "_" + std::to_string(Address.Port),
+                                 Leaf_Certificate(ep.Server_Cert));
         Own = std::make_unique<Own_Identity>(Load_Or_Create_Identity(Opt.Pki_Dir));
         Channel->Close();
         Stats.Requests += Channel->Requests_Sent();
@@ -271,7 +272,8 @@ Bytes Session::Identity_Token(const Endpoint& ep, const Bytes& server_cert, cons
         } else {
             if (server_cert.empty()) throw Error("the server gave no certificate to encrypt the password with");
             if (Opt.Security_Type == 0)
-                Check_Server_Certificate(Opt.Pki_Dir, Address.Host + "_" + std::to_string(Address.Port), server_cert);
+                Check_Server_Certificate(Opt.Pki_Dir, Address.Host + "_" + std::to_string(Address.Port),
+                                         Leaf_Certificate(server_cert));
             Pkey key = Public_Key_Of_Der_Cert(server_cert);
             Writer plain;
             plain.U32(uint32_t(Opt.Password.size() + server_nonce.size()));
@@ -339,7 +341,8 @@ void Session::Create_And_Activate(const Endpoint& ep)
 
     Bytes client_sig;
     if (!policy.Is_None()) {
-        if (server_cert != ep.Server_Cert) throw Error("the session's server certificate differs from the endpoint's");
+        if (Leaf_Certificate(server_cert) != Leaf_Certificate(ep.Server_Cert))
+            throw Error("the session's server certificate differs from the endpoint's");
         if (server_nonce.size() < 32) throw Error("the server sent a session nonce that is too short");
         Pkey server_key = Public_Key_Of_Der_Cert(server_cert);
         Bytes data = Concat(Own->Cert_Der, client_nonce);

@@ -201,6 +201,14 @@ Pkey Public_Key_Of_Der_Cert(const Bytes& der)
     return key;
 }
 
+Bytes Leaf_Certificate(const Bytes& chain)
+{
+    const unsigned char* p = chain.data();
+    X509_Ptr cert(d2i_X509(nullptr, &p, long(chain.size())));
+    if (!cert) throw Error(Ssl_Error("the server certificate cannot be read"));
+    return Bytes(chain.data(), p);
+}
+
 Bytes Der_Of_Pem_Cert(const std::string& pem)
 {
     Bio_Ptr bio(BIO_new_mem_buf(pem.data(), int(pem.size())));

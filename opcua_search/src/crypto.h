@@ -42,6 +42,8 @@ Bytes Random_Bytes(size_t n);
 Bytes Sha1(const Bytes& data);
 
 Pkey Public_Key_Of_Der_Cert(const Bytes& der);          // throws Error
+// The first certificate of a DER chain (servers may send their issuers after it).
+Bytes Leaf_Certificate(const Bytes& chain);             // throws Error
 Bytes Der_Of_Pem_Cert(const std::string& pem);          // throws Error
 Pkey Private_Key_Of_Pem(const std::string& pem);        // throws Error
 int Key_Bytes(EVP_PKEY* key);                           // modulus size in bytes
