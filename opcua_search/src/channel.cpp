@@ -3,6 +3,10 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -184,6 +188,48 @@ Endpoint_Address Parse_Url(const std::string& url)
 
 // ---------------------------------------------------------------- socket
 
+namespace {
+
+// Name resolution has no time-out of its own: it runs on a helper thread that
+// is left to finish by itself when the deadline passes first.
+addrinfo* Resolve(const std::string& host, const std::string& port, Clock::time_point deadline)
+{
+    struct Lookup {
+        std::mutex Lock;
+        std::condition_variable Done_Signal;
+        bool Done = false;
+        bool Abandoned = false;
+        int Result = -1;
+        addrinfo* List = nullptr;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host, port] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* list = nullptr;
+        int rc = getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+        std::lock_guard<std::mutex> guard(lookup->Lock);
+        if (lookup->Abandoned) {
+            if (rc == 0 && list) freeaddrinfo(list);
+            return;
+        }
+        lookup->Result = rc;
+        lookup->List = list;
+        lookup->Done = true;
+        lookup->Done_Signal.notify_one();
+    }).detach();
+    std::unique_lock<std::mutex> guard(lookup->Lock);
+    if (!lookup->Done_Signal.wait_until(guard, deadline, [&] { return lookup->Done; })) {
+        lookup->Abandoned = true;
+        throw Error("time-out resolving host " + host);
+    }
+    if (lookup->Result != 0 || !lookup->List) throw Error("cannot resolve host " + host);
+    return lookup->List;
+}
+
+} // namespace
+
 Socket::~Socket() { Close(); }
 
 void Socket::Close()
@@ -196,16 +242,11 @@ void Socket::Connect(const std::string& host, uint16_t port, int timeout_ms)
 {
     Close();
     Net_Start();
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* list = nullptr;
     std::string port_text = std::to_string(port);
-    int rc = getaddrinfo(host.c_str(), port_text.c_str(), &hints, &list);
-    if (rc != 0 || !list) throw Error("cannot resolve host " + host);
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    addrinfo* list = Resolve(host, port_text, deadline);
     std::string where = host + ":" + port_text;
     std::string failure = "cannot connect to " + where;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     for (addrinfo* ai = list; ai; ai = ai->ai_next) {
         intptr_t fd = intptr_t(::socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol));
         if (fd == No_Socket) continue;
