@@ -25,7 +25,7 @@ Xml_Load_Result Load_Xml_File(const QString& path, pugi::xml_document& doc)
     }
     const QByteArray data = file.readAll();
     const pugi::xml_parse_result parsed =
-        doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_comments);
+        doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
     if (!parsed) {
         doc.reset();
         result.Status = Xml_Load_Status::Malformed;

@@ -11,6 +11,7 @@
 namespace swx {
 
 class TFOrvaloFirmWare;
+class TFParGen;
 
 class Application {
 public:
@@ -26,6 +27,7 @@ public:
     App_Context Ctx;
 
     std::unique_ptr<TFOrvaloFirmWare> Main;
+    std::unique_ptr<TFParGen> ParGen;
 };
 
 } // namespace swx

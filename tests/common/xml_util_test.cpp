@@ -54,3 +54,14 @@ TEST(Xml_Util, SavesWithoutDeclarationAndReplacesTheFileWhole)
     EXPECT_FALSE(Save_Xml_File(doc, dir.filePath("no/such/folder/f.xml"), &error));
     EXPECT_TRUE(error.contains("f.xml"));
 }
+
+TEST(Xml_Util, KeepsElementTextMadeOfBlanks)
+{
+    QTemporaryDir dir;
+    test::Write_File(dir.filePath("b.xml"), "<r>\n  <Host> </Host>\n  <Empty></Empty>\n</r>");
+    pugi::xml_document doc;
+    ASSERT_TRUE(Load_Xml_File(dir.filePath("b.xml"), doc).ok());
+    EXPECT_EQ(Child_Text(First_Node(doc), "Host"), QStringLiteral(" "));
+    EXPECT_EQ(Child_Text(First_Node(doc), "Empty"), QString());
+    EXPECT_EQ(Children(First_Node(doc)).size(), 2u);
+}

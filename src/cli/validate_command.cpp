@@ -1,0 +1,62 @@
+#include "cli/validate_command.h"
+
+#include "params/communication_parameters.h"
+#include "shell/text_table.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// What a file's line says after its name: "OK", the first fault message as the editor's window
+// shows it (English), or "LOAD ERROR: <reason>". A missing file validates the editor's defaults.
+using Validator = QString (*)(const QString& path, const swx::Text_Table& texts);
+
+QString Validate_ParGen(const QString& path, const swx::Text_Table& texts)
+{
+    swx::Communication_Parameters params;
+    const swx::Xml_Load_Result loaded = swx::Load_Communication_Parameters(path, params);
+    if (loaded.Status == swx::Xml_Load_Status::Malformed)
+        return QStringLiteral("LOAD ERROR: ") + loaded.Error;
+    const int fault = swx::Communication_Parameters_Fault(params);
+    return fault == 0 ? QStringLiteral("OK") : texts.Text(fault);
+}
+
+struct File_Validator {
+    const char* File_Name;
+    Validator Check;
+};
+
+// One line per file, in this order.
+const std::vector<File_Validator> Validators = {
+    {"ParGen.xml", Validate_ParGen},
+};
+
+} // namespace
+
+int Run_Validate_Command(int argc, char** argv)
+{
+    if (argc != 1) {
+        std::fputs("usage: swx9k41-cli validate PROJECT_DIR\n", stderr);
+        return 2;
+    }
+    const QString projectDir = QDir::cleanPath(QString::fromLocal8Bit(argv[0]));
+    if (!QFileInfo(projectDir).isDir()) {
+        std::fprintf(stderr, "error: the project folder %s does not exist\n", projectDir.toUtf8().constData());
+        return 1;
+    }
+    swx::Text_Table texts;
+    texts.Load_Default_Texts();
+
+    bool allOk = true;
+    for (const File_Validator& v : Validators) {
+        QString result = v.Check(projectDir + QLatin1Char('/') + QLatin1String(v.File_Name), texts);
+        result.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        allOk = allOk && result == QLatin1String("OK");
+        std::printf("%s: %s\n", v.File_Name, result.toUtf8().constData());
+    }
+    return allOk ? 0 : 1;
+}

@@ -1,0 +1,105 @@
+#include "image/image_builder.h"
+
+#include "image/opcua_area.h"
+#include "image/parameter_block.h"
+#include "image/rule_tables.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <utility>
+
+namespace swx {
+
+bool Build_Image(const Image_Files& files, Bank_Images& banks, QString* error)
+{
+    banks = Bank_Images{};
+
+    // Clean state: nothing survives from an earlier build.
+    Parameter_Block block;
+    Ntp_Settings ntp;
+    QByteArray bank2;
+    bank2.reserve(Bank_Buffer_Size);
+
+    if (!Read_Parameters(files.ParGen, block, ntp, error))
+        return false;
+
+    for (std::size_t i = 0; i < Rule_Tables.size(); ++i)
+        block.Set_U32(Parameter_Block::Off_Table_Addresses + 4 * int(i),
+                      Bank2_Device_Address + std::uint32_t(Rule_Tables[i].Offset));
+    block.Set_U32(Parameter_Block::Off_OPC_UA_Area_Address, OPC_UA_Area_Base);
+
+    if (!Write_Rule_Tables(files, block, bank2, error))
+        return false;
+    if (bank2.size() != Rule_Tables_Size) {
+        if (error)
+            *error = QStringLiteral("The rule tables came out %1 bytes long instead of %2.")
+                         .arg(bank2.size())
+                         .arg(Rule_Tables_Size);
+        return false;
+    }
+    if (!Append_OPC_UA_Area(files, ntp, OPC_UA_Area_Base, bank2, error))
+        return false;
+    if (bank2.size() > Bank_Buffer_Size) {
+        if (error)
+            *error = QStringLiteral("The file %1 describes more servers and variables than the device can hold: "
+                                    "bank 2 would take %2 bytes, the device has room for %3.")
+                         .arg(QFileInfo(files.OPC_UA_Client).fileName())
+                         .arg(bank2.size())
+                         .arg(Bank_Buffer_Size);
+        return false;
+    }
+
+    block.Store_Checksum();
+    banks.Bank1 = block.Bytes();
+    banks.Bank2 = bank2;
+    return true;
+}
+
+bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QString* error)
+{
+    // Without a project folder the banks would land in a bin folder at the file-system root.
+    if (projectDir.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("No project is active: the banks have no project folder to go to.");
+        return false;
+    }
+    const QString binDir = projectDir + QStringLiteral("/bin");
+    if (!QFileInfo(binDir).isDir() && !QDir().mkpath(binDir)) {
+        if (error)
+            *error = QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(binDir));
+        return false;
+    }
+    // Both banks go to temporary files first; the bank files are replaced only once both were
+    // written whole, so a full disk never leaves a new bank 1 beside an old bank 2.
+    QSaveFile bank1(binDir + QStringLiteral("/bank1.bin"));
+    QSaveFile bank2(binDir + QStringLiteral("/bank2.bin"));
+    for (auto [file, bytes] : {std::pair{&bank1, &banks.Bank1}, std::pair{&bank2, &banks.Bank2}}) {
+        if (!file->open(QIODevice::WriteOnly) || file->write(*bytes) != bytes->size()) {
+            if (error)
+                *error = QStringLiteral("Cannot write the file %1: %2")
+                             .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
+            bank1.cancelWriting();
+            bank2.cancelWriting();
+            return false;
+        }
+    }
+    for (QSaveFile* file : {&bank1, &bank2}) {
+        if (!file->commit()) {
+            if (error)
+                *error = QStringLiteral("Cannot write the file %1: %2")
+                             .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
+            bank2.cancelWriting();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Build_And_Write_Banks(const Image_Files& files, const QString& projectDir, QString* error)
+{
+    Bank_Images banks;
+    return Build_Image(files, banks, error) && Write_Bank_Files(projectDir, banks, error);
+}
+
+} // namespace swx

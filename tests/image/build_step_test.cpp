@@ -1,0 +1,41 @@
+// Step 8 of the main window compiles the active project's banks into its bin folder.
+#include "shell/application_window.h"
+#include "shell/main_window.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace swx;
+using swx::test::Read_File;
+using swx::test::Scripted_Prompter;
+using swx::test::Write_File;
+
+TEST(Build_Step, WritesTheBanksOrShowsTheError)
+{
+    QTemporaryDir dir;
+    Scripted_Prompter ask;
+    Application app(dir.path(), ask);
+    app.Ws.Project_Dir = dir.filePath("PROJECTS/P");
+    QDir().mkpath(app.Ws.Project_Dir);
+    app.Ws.Set_Files();
+    Write_File(app.Ws.File_ParGen, "<Par_Gen><CANopen_IDDev>42</CANopen_IDDev></Par_Gen>");
+
+    ASSERT_TRUE(app.Main->Step_Action[8]);
+    app.Main->Step_Action[8]();
+    EXPECT_TRUE(ask.Messages.empty()) << ask.Last().toStdString();
+    const QByteArray bank1 = Read_File(app.Ws.Project_Dir + "/bin/bank1.bin");
+    ASSERT_EQ(bank1.size(), 2048);
+    EXPECT_EQ(bank1.mid(0x09C, 4), QByteArray("\x2A\x00\x00\x00", 4));
+    EXPECT_EQ(Read_File(app.Ws.Project_Dir + "/bin/bank2.bin").size(), 57344 + 17);
+
+    // A broken file: one error naming it, and the banks of the last good build stay.
+    Write_File(app.Ws.File_ParGen, "<Par_Gen><CANopen_IDDev>43</CANopen_IDDev>");
+    app.Main->Step_Action[8]();
+    ASSERT_EQ(ask.Messages.size(), 1u);
+    EXPECT_EQ(ask.Messages[0].Kind.toStdString(), "error");
+    EXPECT_TRUE(ask.Messages[0].Text.contains("ParGen.xml")) << ask.Last().toStdString();
+    EXPECT_EQ(Read_File(app.Ws.Project_Dir + "/bin/bank1.bin"), bank1);
+}
