@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int Variables = 10000;
-constexpr int Rounds = 3;             // node-opcua rounds and opcua_search rounds alternate
+constexpr int Rounds = 5;             // node-opcua rounds and opcua_search rounds alternate
 constexpr int Scans_Per_Round = 5;
 
 std::unique_ptr<test_support::Node_Server> Server;
@@ -114,6 +114,23 @@ bool Run_Node_Client(int count)
     return true;
 }
 
+// Requests of one scan against the least that the limits allow. Browse: at
+// least one request per level of the tree (a node is known only once its
+// parent was browsed) and at least all browsed nodes over MaxNodesPerBrowse,
+// plus one per level of data types. Reads: all operations over MaxNodesPerRead.
+void Print_Requests(const char* what, const opcua::Scan_Statistics& s, size_t variables)
+{
+    uint32_t levels = uint32_t(s.Level_Sizes.size());
+    uint32_t by_size = (s.Nodes_Browsed + s.Max_Nodes_Per_Browse - 1) / s.Max_Nodes_Per_Browse;
+    uint32_t least_browse = std::max(levels, by_size) + s.Type_Levels;
+    uint32_t least_reads = uint32_t((variables * 3 + s.Max_Nodes_Per_Read - 1) / s.Max_Nodes_Per_Read);
+    std::printf("requests of one scan (%s): %u in all = %u browse (least allowed %u; tree levels:", what, s.Requests,
+                s.Browse_Requests, least_browse);
+    for (uint32_t n : s.Level_Sizes) std::printf(" %u", n);
+    std::printf(" nodes) + %u attribute reads (least allowed %u) + 1 limits read + %u for channel and session\n",
+                s.Read_Requests - 1, least_reads, s.Requests - s.Browse_Requests - s.Read_Requests);
+}
+
 // Peak resident memory of a child process that runs one scan, in MiB.
 double Peak_Memory_Of_One_Scan()
 {
@@ -161,22 +178,21 @@ int main(int argc, char** argv)
 
     double ours = Median(Our_Ms), theirs = Median(Node_Ms);
     double peak = Peak_Memory_Of_One_Scan();
-    // The least requests: one Browse per level of the tree when nothing needs
-    // BrowseNext and each level fits one request, and the attribute reads
-    // split only by the server's MaxNodesPerRead.
-    uint32_t least_reads = uint32_t((Our_Count * 3 + Stats.Max_Nodes_Per_Read - 1) / Stats.Max_Nodes_Per_Read);
     std::printf("\nvariables found: opcua_search %zu, node-opcua client %zu\n", Our_Count, Node_Count);
     std::printf("median scan time: opcua_search %.1f ms, node-opcua client %.1f ms, ratio %.2fx faster\n", ours, theirs,
                 ours > 0 ? theirs / ours : 0.0);
-    std::printf("server limits: MaxNodesPerRead %u, MaxNodesPerBrowse %u\n", Stats.Max_Nodes_Per_Read,
-                Stats.Max_Nodes_Per_Browse);
-    std::printf("requests of one scan: %u in all = %u browse (least allowed %u: %u tree levels + %u data type levels) "
-                "+ %u attribute reads (least allowed %u) + 1 limits read + %u for channel and session\n",
-                Stats.Requests, Stats.Browse_Requests, Stats.Browse_Levels + Stats.Type_Levels, Stats.Browse_Levels,
-                Stats.Type_Levels, Stats.Read_Requests - 1, least_reads,
-                Stats.Requests - Stats.Browse_Requests - Stats.Read_Requests);
+    Print_Requests("default limits", Stats, Our_Count);
     std::printf("peak memory of a process running one scan: %.1f MiB\n", peak);
+    Server.reset();
 
+    // The same address space behind tighter limits, as many servers set them.
+    Server = std::make_unique<test_support::Node_Server>(std::vector<std::string>{
+        "--bench", std::to_string(Variables), "--max-read", "1000", "--max-browse", "500"});
+    if (Server->Failure().empty()) {
+        opcua::Scan_Statistics tight;
+        size_t found = opcua::Scan(Options(), &tight).size();
+        Print_Requests("MaxNodesPerRead 1000, MaxNodesPerBrowse 500", tight, found);
+    }
     Server.reset();
     std::error_code ec;
     std::filesystem::remove_all(Pki, ec);

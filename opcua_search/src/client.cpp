@@ -553,6 +553,10 @@ void Session::Browse_All(std::vector<Variable>& vars)
             Bytes resp = Call(w);
             ++Stats.Browse_Requests;
             Stats.Nodes_Browsed += uint32_t(batch.size());
+            for (const Pending& p : batch) {
+                if (Stats.Level_Sizes.size() < p.Depth) Stats.Level_Sizes.resize(p.Depth);
+                ++Stats.Level_Sizes[p.Depth - 1];
+            }
             Reader r(resp);
             Read_Response_Start(r, enc::Browse_Response, "Browse");
             std::vector<Browse_Result> results = Read_Browse_Results(r, batch.size());

@@ -48,6 +48,7 @@ struct Scan_Statistics {
     uint32_t Max_Nodes_Per_Browse = 0;
     uint32_t Nodes_Browsed = 0;      // nodes passed to Browse
     uint32_t Browse_Levels = 0;      // depth of the tree below the Objects folder, leaves included
+    std::vector<uint32_t> Level_Sizes; // nodes browsed at each depth (index 0: the Objects folder)
     uint32_t Type_Levels = 0;        // rounds of climbing data type supertypes
     uint32_t Channel_Renewals = 0;   // security tokens renewed during the scan
 };
