@@ -168,28 +168,29 @@ std::unique_ptr<Node_Server> Interop::Server;
 std::string Interop::Pki;
 
 struct Security_Case {
-    const char* Name;
+    std::string Name;
     int Auth;
     int Type;
     int Policy;
 };
 
-const Security_Case Security_Cases[] = {
-    {"Anonymous_None", 0, 0, 0},
-    {"User_None", 1, 0, 0},
-    {"Anonymous_Sign_Basic128Rsa15", 0, 1, 1},
-    {"Anonymous_Encrypt_Basic128Rsa15", 0, 2, 1},
-    {"Anonymous_Sign_Basic256", 0, 1, 2},
-    {"Anonymous_Encrypt_Basic256", 0, 2, 2},
-    {"Anonymous_Sign_Basic256Sha256", 0, 1, 3},
-    {"Anonymous_Encrypt_Basic256Sha256", 0, 2, 3},
-    {"Anonymous_Sign_Aes128Sha256RsaOaep", 0, 1, 4},
-    {"Anonymous_Encrypt_Aes128Sha256RsaOaep", 0, 2, 4},
-    {"Anonymous_Sign_Aes256Sha256RsaPss", 0, 1, 5},
-    {"Anonymous_Encrypt_Aes256Sha256RsaPss", 0, 2, 5},
-    {"User_Encrypt_Basic128Rsa15", 1, 2, 1},
-    {"User_Sign_Aes256Sha256RsaPss", 1, 1, 5},
-};
+// Anonymous and user name log-on, each with security None and with Sign and
+// Sign and Encrypt under every policy.
+std::vector<Security_Case> Security_Cases()
+{
+    const char* policies[] = {"", "Basic128Rsa15", "Basic256", "Basic256Sha256", "Aes128Sha256RsaOaep",
+                              "Aes256Sha256RsaPss"};
+    std::vector<Security_Case> cases;
+    for (int auth : {0, 1}) {
+        std::string who = auth ? "User" : "Anonymous";
+        cases.push_back({who + "_None", auth, 0, 0});
+        for (int policy = 1; policy <= 5; ++policy) {
+            cases.push_back({who + "_Sign_" + policies[policy], auth, 1, policy});
+            cases.push_back({who + "_Encrypt_" + policies[policy], auth, 2, policy});
+        }
+    }
+    return cases;
+}
 
 class Interop_Security : public Interop, public ::testing::WithParamInterface<Security_Case> {};
 
@@ -199,8 +200,8 @@ TEST_P(Interop_Security, ReportsExactlyTheTestVariables)
     Expect_Test_Namespace(Run_Scan(Make(c.Auth, c.Type, c.Policy)));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, Interop_Security, ::testing::ValuesIn(Security_Cases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(All, Interop_Security, ::testing::ValuesIn(Security_Cases()),
+                         [](const auto& info) { return info.param.Name; });
 
 TEST_F(Interop, UserCertificateLogsOn)
 {
