@@ -253,18 +253,34 @@ TEST_F(Interop, FailuresGiveReasons)
 
 TEST_F(Interop, ChangedServerCertificateIsRefused)
 {
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
     std::string pki = test_support::Make_Temp_Dir("tofu_pki");
     opcua_set_pki_folder(pki.c_str());
-    // First contact: the certificate is remembered.
+    // First contact: the client certificate is made and the server's is remembered.
     Scan_Result first = Run_Scan(Make(0, 2, 3));
     ASSERT_GT(first.N, 0) << first.Error;
     fs::path stored = fs::path(pki) / "trusted" / ("127.0.0.1_" + std::to_string(Server->Port()) + ".der");
+    fs::path own = fs::path(pki) / "own" / "certs" / "client_cert.der";
     ASSERT_TRUE(fs::exists(stored));
-    // Another certificate at the same address: refused, and kept as it was.
-    fs::copy_file(fs::path(pki) / "own" / "certs" / "client_cert.der", stored, fs::copy_options::overwrite_existing);
+    const std::string server_cert = read(stored), client_cert = read(own);
+    ASSERT_FALSE(client_cert.empty());
+
+    // Another certificate at the same address: refused, and the stored one stays.
+    fs::copy_file(own, stored, fs::copy_options::overwrite_existing);
     Scan_Result second = Run_Scan(Make(0, 2, 3));
     EXPECT_EQ(second.N, -1);
     EXPECT_NE(second.Error.find("certificate changed"), std::string::npos) << second.Error;
+    EXPECT_EQ(read(stored), client_cert);
+
+    // The remembered certificate again: accepted; the client keeps its own certificate.
+    std::ofstream(stored, std::ios::binary | std::ios::trunc) << server_cert;
+    Scan_Result third = Run_Scan(Make(0, 1, 5));
+    EXPECT_GT(third.N, 0) << third.Error;
+    EXPECT_EQ(read(own), client_cert);
+
     opcua_set_pki_folder(Pki.c_str());
     fs::remove_all(pki);
 }
