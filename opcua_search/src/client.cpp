@@ -404,8 +404,20 @@ void Session::Read_Limits()
         w.U16(0);
         w.Null_Str();
     }
-    Bytes resp = Call(w);
-    ++Stats.Read_Requests;
+    Bytes resp;
+    try {
+        resp = Call(w);
+        ++Stats.Read_Requests;
+        Reader head(resp);
+        Read_Response_Start(head, enc::Read_Response, "Read");
+    } catch (const Service_Error& e) {
+        // The limits are a help, not a need (a server may even refuse three
+        // nodes in one Read): go on with the fall-backs.
+        if (e.Transport) throw;
+        Stats.Max_Nodes_Per_Read = Read_Limit;
+        Stats.Max_Nodes_Per_Browse = Browse_Limit;
+        return;
+    }
     Reader r(resp);
     Read_Response_Start(r, enc::Read_Response, "Read");
     int32_t n = r.Array_Len();

@@ -338,6 +338,26 @@ TEST(Interop_Limits, SmallOperationLimitsAndFewContinuationPoints)
     EXPECT_GE(stats.Browse_Requests, (stats.Nodes_Browsed + 2) / 3);
 }
 
+// A server that takes fewer nodes per Read than the client's first read of
+// the limits asks for: the scan goes on with small batches.
+TEST(Interop_Limits, ServerRefusingTheLimitsRead)
+{
+    Node_Server server({"--max-read", "2"});
+    ASSERT_EQ(server.Failure(), "");
+    std::string pki = test_support::Make_Temp_Dir("tiny_pki");
+    opcua::Scan_Options o;
+    o.Url = server.Url();
+    o.Pki_Dir = pki;
+    opcua::Scan_Statistics stats;
+    std::vector<opcua::Variable> vars;
+    ASSERT_NO_THROW(vars = opcua::Scan(o, &stats));
+    fs::remove_all(pki);
+    size_t in_test_ns = 0;
+    for (const opcua::Variable& v : vars) in_test_ns += v.Id.Ns == Test_Ns;
+    EXPECT_EQ(in_test_ns, Expected_Variables().size());
+    EXPECT_GE(stats.Read_Requests, vars.size() * 3 / 2);
+}
+
 // A scan that outlasts its security token renews it on the open channel.
 TEST(Interop_Limits, ShortTokenLifetimeIsRenewed)
 {
