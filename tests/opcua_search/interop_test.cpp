@@ -3,9 +3,13 @@
 #include "node_server.h"
 
 #include "client.h"
+#include "crypto.h"
 #include "opcua_search.h"
 
 #include <gtest/gtest.h>
+
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <chrono>
 #include <cstdio>
@@ -203,18 +207,31 @@ TEST_P(Interop_Security, ReportsExactlyTheTestVariables)
 INSTANTIATE_TEST_SUITE_P(All, Interop_Security, ::testing::ValuesIn(Security_Cases()),
                          [](const auto& info) { return info.param.Name; });
 
+// A user certificate and key as PEM texts, made for the test.
+void Make_User_Certificate(std::string& cert_pem, std::string& key_pem)
+{
+    std::string dir = test_support::Make_Temp_Dir("user_cert");
+    opcua::Own_Identity id = opcua::Load_Or_Create_Identity(dir);
+    const unsigned char* p = id.Cert_Der.data();
+    X509* cert = d2i_X509(nullptr, &p, long(id.Cert_Der.size()));
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, cert);
+    char* mem = nullptr;
+    long n = BIO_get_mem_data(bio, &mem);
+    cert_pem.assign(mem, size_t(n));
+    BIO_free(bio);
+    X509_free(cert);
+    std::ifstream in(fs::path(dir) / "own" / "private" / "client_key.pem");
+    key_pem.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove_all(dir);
+}
+
 TEST_F(Interop, UserCertificateLogsOn)
 {
-    // A user certificate made for this test, signed by its own key.
-    std::string dir = test_support::Make_Temp_Dir("user_cert");
-    std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + dir + "/key.pem -out " + dir +
-                      "/cert.pem -days 2 -subj /CN=scan-user >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    auto read = [](const std::string& p) {
-        std::ifstream in(p);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    std::string cert = read(dir + "/cert.pem"), key = read(dir + "/key.pem");
+    std::string cert, key;
+    Make_User_Certificate(cert, key);
+    ASSERT_NE(cert.find("BEGIN CERTIFICATE"), std::string::npos);
+    ASSERT_NE(key.find("PRIVATE KEY"), std::string::npos);
     for (int type : {0, 2}) {
         opcua_server_to_discover s = Make(2, type, type ? 3 : 0);
         s.cert = cert.c_str();
@@ -222,7 +239,20 @@ TEST_F(Interop, UserCertificateLogsOn)
         SCOPED_TRACE(type);
         Expect_Test_Namespace(Run_Scan(s));
     }
-    fs::remove_all(dir);
+    // A key that does not belong to the certificate: the server refuses the log-on.
+    std::string other_cert, other_key;
+    Make_User_Certificate(other_cert, other_key);
+    opcua_server_to_discover s = Make(2, 0, 0);
+    s.cert = cert.c_str();
+    s.priv_key = other_key.c_str();
+    Scan_Result r = Run_Scan(s);
+    EXPECT_EQ(r.N, -1);
+    EXPECT_NE(r.Error.find("access denied"), std::string::npos) << r.Error;
+    // Texts that are no PEM at all.
+    s.cert = "not a certificate";
+    r = Run_Scan(s);
+    EXPECT_EQ(r.N, -1);
+    EXPECT_NE(r.Error.find("not a PEM certificate"), std::string::npos) << r.Error;
 }
 
 TEST_F(Interop, FailuresGiveReasons)
