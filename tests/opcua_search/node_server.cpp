@@ -110,6 +110,7 @@ Node_Server::Node_Server(std::vector<std::string> extra)
         int status = 0;
         if (!ready && ::waitpid(Pid, &status, WNOHANG) == Pid) {
             Pid = -1;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 127) text = "cannot run " + std::string(NODE_EXECUTABLE);
             break;
         }
     }
