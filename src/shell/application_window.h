@@ -12,6 +12,10 @@ namespace swx {
 
 class TFOrvaloFirmWare;
 class TFParGen;
+class TFNew_Project;
+class TFOpenConf;
+class TFAbout;
+class TFSoftOptions;
 
 class Application {
 public:
@@ -28,6 +32,10 @@ public:
 
     std::unique_ptr<TFOrvaloFirmWare> Main;
     std::unique_ptr<TFParGen> ParGen;
+    std::unique_ptr<TFNew_Project> New_Project;
+    std::unique_ptr<TFOpenConf> Open_Conf;
+    std::unique_ptr<TFAbout> About;
+    std::unique_ptr<TFSoftOptions> Soft_Options;
 };
 
 } // namespace swx
