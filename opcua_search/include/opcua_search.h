@@ -32,6 +32,11 @@
  *   abstract types such as BaseDataType or Number 23).  A data type that
  *   cannot be resolved gives -1.
  *
+ * What is listed: every Variable node reachable from the Objects folder along
+ * forward hierarchical references through Objects and Variables, each once,
+ * in the order found (breadth first). The argument properties of Methods are
+ * not listed.
+ *
  * Access (accessLevel): bit 0 CurrentRead, bit 1 CurrentWrite, taken from the
  * node's AccessLevel attribute; the other bits are 0.
  *
