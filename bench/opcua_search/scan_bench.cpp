@@ -162,7 +162,11 @@ int main(int argc, char** argv)
     Pki = test_support::Make_Temp_Dir("bench_pki");
     opcua::Scan(Options());   // warm-up, as node-opcua's client gets one
     for (int round = 0; round < Rounds; ++round) {
-        if (!Run_Node_Client(Scans_Per_Round)) return 1;
+        if (!Run_Node_Client(Scans_Per_Round)) {
+            Server.reset();
+            std::filesystem::remove_all(Pki);
+            return 1;
+        }
         Time_Our_Scans(Scans_Per_Round);
     }
 
