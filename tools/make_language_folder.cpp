@@ -1,5 +1,6 @@
 // Build step: writes the LANGUAGE folder beside the programs with the complete English language
 // file, taken from the built-in text table, and the flag pictures.
+#include "common/atomic_file.h"
 #include "shell/text_table.h"
 
 #include <QDir>
@@ -28,10 +29,8 @@ int main(int argc, char** argv)
         const QString value = protect ? pilcrow + t + pilcrow : t;
         out += QStringLiteral("STR%1 = %2\r\n").arg(i).arg(value).toUtf8();
     }
-    QFile f(dir + QStringLiteral("/English.lng"));
-    if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size())
+    if (!swx::Write_File_Atomic(dir + QStringLiteral("/English.lng"), out))
         return 1;
-    f.close();
 
     // Flag pictures are bitmaps: a plain one for English and the default flag.
     QImage flag(48, 48, QImage::Format_RGB32);

@@ -13,6 +13,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("SWX9K41"));
     swx::Message_Box_Prompter prompter;
     swx::Application configurator(QCoreApplication::applicationDirPath(), prompter);
+    // The main window opens centred on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        configurator.Main->move(screen->availableGeometry().center() - configurator.Main->rect().center());
     configurator.Main->show();
 
     // Developer aid for machines without a display: `--screenshot FILE` saves the main window

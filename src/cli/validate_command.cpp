@@ -1,5 +1,6 @@
 #include "cli/validate_command.h"
 
+#include "canopen/rule_sets.h"
 #include "opcua/opcua_client_file.h"
 #include "params/communication_parameters.h"
 #include "shell/text_table.h"
@@ -36,6 +37,25 @@ QString Validate_OPC_UA_Client(const QString& path, const swx::Text_Table& texts
     return fault ? swx::OPC_UA_Fault_Message(*fault, texts) : QStringLiteral("OK");
 }
 
+// The three CANopen rule files: their window's load and Controllo_dati.
+QString Validate_Rules(const swx::Rule_Set_Def& def, const QString& path, const swx::Text_Table& texts)
+{
+    const QString line = swx::Validate_Rule_File_Line(def, path, texts);
+    return line.mid(int(qstrlen(def.File_Name)) + 2);
+}
+QString Validate_SDO_Server(const QString& path, const swx::Text_Table& texts)
+{
+    return Validate_Rules(swx::Sdo_Server_Rules(), path, texts);
+}
+QString Validate_SDO_Client(const QString& path, const swx::Text_Table& texts)
+{
+    return Validate_Rules(swx::Sdo_Client_Rules(), path, texts);
+}
+QString Validate_PDO(const QString& path, const swx::Text_Table& texts)
+{
+    return Validate_Rules(swx::Pdo_Rules(), path, texts);
+}
+
 struct File_Validator {
     const char* File_Name;
     Validator Check;
@@ -45,6 +65,9 @@ struct File_Validator {
 const std::vector<File_Validator> Validators = {
     {"ParGen.xml", Validate_ParGen},
     {"OPC_UA_Client.xml", Validate_OPC_UA_Client},
+    {"SDO_Server_CANopen.xml", Validate_SDO_Server},
+    {"SDO_Client_CANopen.xml", Validate_SDO_Client},
+    {"PDO_CANopen.xml", Validate_PDO},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "image/rule_tables.h"
 
 #include "image/parameter_block.h"
+#include "image/rule_tables_build.h"
 
 namespace swx {
 
@@ -13,13 +14,12 @@ QByteArray Empty_Rule_Record()
 
 bool Write_Rule_Tables(const Image_Files& files, Parameter_Block& block, QByteArray& bank2, QString* error)
 {
-    Q_UNUSED(files);
-    Q_UNUSED(error);
-    // Every record in the fill pattern, every row count zero.
-    bank2 = Empty_Rule_Record().repeated(Rule_Tables_Size / Rule_Record_Size);
-    for (const Rule_Table_Layout& table : Rule_Tables)
-        block.Set_U32(table.Count_Offset, 0);
-    return true;
+    std::array<std::uint32_t, 6> counts{};
+    const bool ok = Build_Rule_Tables(files.SDO_Server_CANopen, files.SDO_Client_CANopen, files.PDO_CANopen, bank2,
+                                      counts, error);
+    for (std::size_t t = 0; t < Rule_Tables.size(); ++t)
+        block.Set_U32(Rule_Tables[t].Count_Offset, counts[t]);
+    return ok;
 }
 
 } // namespace swx

@@ -3,7 +3,15 @@
 #include "common/prompter.h"
 #include "image/image_builder.h"
 #include "params/par_gen_window.h"
+#include "shell/about_dialog.h"
 #include "shell/main_window.h"
+#include "shell/new_project_dialog.h"
+#include "shell/open_conf_dialog.h"
+#include "shell/options_window.h"
+#include "canopen/eds_dialog.h"
+#include "canopen/pdo_window.h"
+#include "canopen/sdo_client_window.h"
+#include "canopen/sdo_server_window.h"
 
 namespace swx {
 
@@ -11,6 +19,7 @@ Application::Application(const QString& dirProgram, Prompter& ask)
     : Ws(dirProgram)
     , Ctx{Ws, Texts, ask}
 {
+    // Folders, settings and the active project; then the texts of the chosen language.
     Ws.Start_Up();
     Ws.Load_Language(Texts);
     Main = std::make_unique<TFOrvaloFirmWare>(Ctx);
@@ -27,6 +36,36 @@ Application::Application(const QString& dirProgram, Prompter& ask)
         if (!Build_And_Write_Banks(Image_Files::Of(Ws), Ws.Project_Dir, &error))
             Ctx.Ask.Error(error);
     };
+
+    // The other windows, once each, in start-up order.
+    New_Project = std::make_unique<TFNew_Project>(Ctx);
+    Open_Conf = std::make_unique<TFOpenConf>(Ctx);
+    About = std::make_unique<TFAbout>(Ctx);
+    Soft_Options = std::make_unique<TFSoftOptions>(Ctx, Main->Checker);
+
+    Main->New_Project = New_Project.get();
+    Main->Open_Conf = Open_Conf.get();
+    Main->About = About.get();
+    Main->Soft_Options = Soft_Options.get();
+    Soft_Options->Change_Language = [this] { Main->Change_Language(); };
+    Main->Language_Windows.push_back([this] { New_Project->Set_Lang(); });
+    Main->Language_Windows.push_back([this] { Open_Conf->Set_Lang(); });
+    Main->Language_Windows.push_back([this] { Soft_Options->Set_Lang(); });
+    // CANopen rules (steps 4 to 6) and the EDS file (step 7).
+    FSet_SDO_Server_Access = std::make_unique<TFSet_SDO_Server_Access>(Ctx);
+    FSet_SDO_Client_Access = std::make_unique<TFSet_SDO_Client_Access>(Ctx);
+    FSet_PDO_Access = std::make_unique<TFSet_PDO_Access>(Ctx);
+    Main->Step_Action[4] = [this] { FSet_SDO_Server_Access->FormShow(); FSet_SDO_Server_Access->exec(); };
+    Main->Step_Action[5] = [this] { FSet_SDO_Client_Access->FormShow(); FSet_SDO_Client_Access->exec(); };
+    Main->Step_Action[6] = [this] { FSet_PDO_Access->FormShow(); FSet_PDO_Access->exec(); };
+    Main->Step_Action[7] = [this] {
+        const QString path = Ask_EDS_Path(Ctx, Main.get());
+        if (!path.isEmpty())
+            Build_EDS_File(Ctx, path);
+    };
+    Main->Language_Windows.push_back([this] { FSet_SDO_Server_Access->Set_Lang(); });
+    Main->Language_Windows.push_back([this] { FSet_SDO_Client_Access->Set_Lang(); });
+    Main->Language_Windows.push_back([this] { FSet_PDO_Access->Set_Lang(); });
 }
 
 Application::~Application() = default;

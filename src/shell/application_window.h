@@ -12,6 +12,13 @@ namespace swx {
 
 class TFOrvaloFirmWare;
 class TFParGen;
+class TFNew_Project;
+class TFOpenConf;
+class TFAbout;
+class TFSoftOptions;
+class TFSet_SDO_Server_Access;
+class TFSet_SDO_Client_Access;
+class TFSet_PDO_Access;
 
 class Application {
 public:
@@ -28,6 +35,13 @@ public:
 
     std::unique_ptr<TFOrvaloFirmWare> Main;
     std::unique_ptr<TFParGen> ParGen;
+    std::unique_ptr<TFNew_Project> New_Project;
+    std::unique_ptr<TFOpenConf> Open_Conf;
+    std::unique_ptr<TFAbout> About;
+    std::unique_ptr<TFSoftOptions> Soft_Options;
+    std::unique_ptr<TFSet_SDO_Server_Access> FSet_SDO_Server_Access;
+    std::unique_ptr<TFSet_SDO_Client_Access> FSet_SDO_Client_Access;
+    std::unique_ptr<TFSet_PDO_Access> FSet_PDO_Access;
 };
 
 } // namespace swx

@@ -1,9 +1,29 @@
 #include "shell/form_widgets.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
 
 namespace swx {
+
+QFont Window_Font(int pixels, bool bold)
+{
+    static const QStringList families = [] {
+        QStringList f{QStringLiteral("Verdana")};
+        const QString desktop = QApplication::font().family();
+        if (!desktop.isEmpty() && desktop != f.front())
+            f.append(desktop);
+        return f;
+    }();
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
 
 Title_Panel::Title_Panel(const QString& code, QWidget* parent)
     : QWidget(parent)
@@ -15,18 +35,17 @@ Title_Panel::Title_Panel(const QString& code, QWidget* parent)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     L_SW_Code = new QLabel(code, this);
+    L_SW_Code->setTextFormat(Qt::PlainText);
     L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-    QFont big(QStringLiteral("Verdana"));
-    big.setPixelSize(32);
-    L_SW_Code->setFont(big);
-    L_SW_Code->setStyleSheet(QStringLiteral("color: grey;"));
+    L_SW_Code->setFont(Window_Font(32));
+    QPalette grey = L_SW_Code->palette();
+    grey.setColor(QPalette::WindowText, QColor(128, 128, 128));
+    L_SW_Code->setPalette(grey);
     L_SW_Code->move(16, 8);
     L_SW_Desc = new QLabel(this);
+    L_SW_Desc->setTextFormat(Qt::PlainText);
     L_SW_Desc->setObjectName(QStringLiteral("L_SW_Desc"));
-    QFont bold(QStringLiteral("Verdana"));
-    bold.setPixelSize(11);
-    bold.setBold(true);
-    L_SW_Desc->setFont(bold);
+    L_SW_Desc->setFont(Window_Font(11, true));
     L_SW_Desc->move(16, 42);
     L_SW_Desc->setMinimumWidth(400);
 }
@@ -36,6 +55,108 @@ Button_Panel::Button_Panel(QWidget* parent)
 {
     setObjectName(QStringLiteral("P_Buttons"));
     setFixedHeight(40);
+}
+
+Click_Label::Click_Label(QWidget* parent)
+    : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void Click_Label::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+Image_Button::Image_Button(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize Image_Button::sizeHint() const
+{
+    return {170, 36};
+}
+
+void Image_Button::enterEvent(QEnterEvent* event)
+{
+    Hot = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void Image_Button::leaveEvent(QEvent* event)
+{
+    Hot = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void Image_Button::focusInEvent(QFocusEvent* event)
+{
+    // The focus frame is drawn only for focus reached by the keyboard.
+    Keyboard_Focus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void Image_Button::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect().adjusted(0, 0, -1, -1);
+    const bool down = isDown();
+    QColor fill = down ? QColor(201, 220, 242) : Hot ? QColor(232, 240, 250) : QColor(255, 255, 255);
+    QColor border = (down || Hot) ? QColor(110, 150, 200) : QColor(200, 200, 196);
+    if (!isEnabled()) {
+        fill = QColor(240, 240, 240);
+        border = QColor(210, 210, 210);
+    }
+    p.setPen(border);
+    p.setBrush(fill);
+    p.drawRoundedRect(r, 3, 3);
+    const QSize is = iconSize();
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    if (text().isEmpty()) {
+        const QRect ir(QPoint((width() - is.width()) / 2, (height() - is.height()) / 2), is);
+        icon().paint(&p, ir, Qt::AlignCenter, mode);
+    } else {
+        const QRect ir(QPoint(6, (height() - is.height()) / 2), is);
+        icon().paint(&p, ir, Qt::AlignCenter, mode);
+        p.setPen(isEnabled() ? QColor(64, 64, 64) : QColor(160, 160, 160));
+        p.setFont(font());
+        const QRect tr(ir.right() + 8, 0, width() - ir.right() - 12, height());
+        p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, tr.width()));
+    }
+    if (hasFocus() && Keyboard_Focus) {
+        p.setPen(QPen(QColor(110, 150, 200), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 2, 2);
+    }
+}
+
+namespace {
+std::function<void(const QString&)>& Web_Opener()
+{
+    static std::function<void(const QString&)> opener;
+    return opener;
+}
+} // namespace
+
+void Open_Web_Address(const QString& url)
+{
+    if (Web_Opener())
+        Web_Opener()(url);
+    else
+        QDesktopServices::openUrl(QUrl(url));
+}
+
+void Set_Web_Opener(std::function<void(const QString&)> opener)
+{
+    Web_Opener() = std::move(opener);
 }
 
 namespace {

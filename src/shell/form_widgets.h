@@ -3,8 +3,11 @@
 // button panel at the bottom, and the Prompter that shows real message boxes.
 #include "common/prompter.h"
 
+#include <QAbstractButton>
+#include <QIcon>
 #include <QLabel>
 #include <QWidget>
+#include <functional>
 
 namespace swx {
 
@@ -23,6 +26,45 @@ class Button_Panel : public QWidget {
 public:
     explicit Button_Panel(QWidget* parent = nullptr);
 };
+
+// A label (text or picture) that reacts to a click, like a link.
+class Click_Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Click_Label(QWidget* parent = nullptr);
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// An image button: a picture at the left and a left-aligned caption (empty for a pure picture
+// button, whose picture is then centred), with hot-track and pressed colours.
+class Image_Button : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit Image_Button(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    bool Hot = false;
+    bool Keyboard_Focus = false;
+};
+
+// The windows' font: Verdana at `pixels` pixels, or the desktop's own family where Verdana is
+// not installed (named directly, which spares the font system a slow search for a substitute).
+QFont Window_Font(int pixels, bool bold = false);
+
+// Opens an address in the platform's web browser. Tests replace the opener to see the address.
+void Open_Web_Address(const QString& url);
+void Set_Web_Opener(std::function<void(const QString&)> opener);
 
 // Message boxes over the active modal window.
 class Message_Box_Prompter : public Prompter {

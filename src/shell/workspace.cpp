@@ -121,7 +121,8 @@ bool Workspace::Save_Setting(QString* error) const
 
 void Workspace::Determine_Active_Project()
 {
-    if (!Project_Name.isEmpty() && QFileInfo(Project_Path(Project_Name)).isDir())
+    // A stored name that leads out of PROJECTS (a hand-edited settings file) opens nothing.
+    if (Is_Project_Folder_Name(Project_Name) && QFileInfo(Project_Path(Project_Name)).isDir())
         Project_Dir = Project_Path(Project_Name);
     else
         Project_Dir.clear();
@@ -144,13 +145,18 @@ void Workspace::Set_Files()
     File_PDO_CANopen = Files[7];
 }
 
+bool Workspace::Is_Project_Folder_Name(const QString& name)
+{
+    // A name is one folder inside PROJECTS: separators, "." and ".." would lead elsewhere.
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && name != QStringLiteral(".")
+        && name != QStringLiteral("..") && !name.contains(QChar(0));
+}
+
 int Workspace::Create_Project(const QString& name)
 {
     if (name.isEmpty())
         return 107;
-    // A name is one folder inside PROJECTS: separators, "." and ".." would lead elsewhere.
-    if (name.contains(u'/') || name.contains(u'\\') || name == QStringLiteral(".") || name == QStringLiteral("..")
-        || name.contains(QChar(0)))
+    if (!Is_Project_Folder_Name(name))
         return 105;
     const QString dir = Project_Path(name);
     if (QFileInfo::exists(dir))

@@ -65,6 +65,9 @@ public:
     bool Project_Active() const { return !Project_Dir.isEmpty(); }
     QString Project_Path(const QString& name) const;
 
+    // Whether `name` names one folder inside PROJECTS: not empty, no path separator, not "." or
+    // "..", no NUL character.
+    static bool Is_Project_Folder_Name(const QString& name);
     // Creates the project `name` and makes it active. Returns 0 on success, otherwise the
     // text-table index of the error message (105, 106 or 107).
     int Create_Project(const QString& name);

@@ -127,3 +127,25 @@ TEST(Text_Table, LoadLanguageFallsBackToEnglish)
     EXPECT_EQ(t.Text(0), QStringLiteral("Begin")); // English.lng is not applied under another language
     EXPECT_EQ(t.Text(1), QStringLiteral("Schritt 1"));
 }
+
+TEST(Text_Table, BuiltEnglishFileCarriesEveryDefaultText)
+{
+    // The LANGUAGE/English.lng that the build puts beside the program, applied over a table of
+    // wrong texts, must give back every built-in English text, blanks at either end included.
+    const QString path = QStringLiteral(SWX_BIN_DIR) + QStringLiteral("/LANGUAGE/English.lng");
+    Text_Table defaults;
+    defaults.Load_Default_Texts();
+    Text_Table t;
+    t.Load_Default_Texts();
+    for (int i = 0; i < t.Count(); ++i)
+        t.Set_Text(i, QStringLiteral("wrong"));
+    ASSERT_TRUE(t.Load_Language_File(path)) << path.toStdString();
+    int carried = 0;
+    for (int i = 0; i < t.Count(); ++i) {
+        if (defaults.Text(i) == QStringLiteral(" "))
+            continue;
+        EXPECT_EQ(t.Text(i), defaults.Text(i)) << i;
+        ++carried;
+    }
+    EXPECT_GT(carried, 500);
+}

@@ -163,3 +163,19 @@ TEST(Workspace, ListsFoldersOnlyAndFindsIgnoringCase)
     EXPECT_EQ(Workspace::Search_Open_Conf("test", {"Alpha"}), -1);
     EXPECT_EQ(Workspace::Search_Open_Conf(QString::fromUtf8("\xC3\xA4"), {QString::fromUtf8("\xC3\x84")}), -1);
 }
+
+TEST(Workspace, StoredNameLeadingOutOfProjectsOpensNothing)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("PROJECTS/Good");
+    QDir(dir.path()).mkpath("Elsewhere");
+    for (const char* stored : {"../Elsewhere", "..", ".", "Good/../../Elsewhere", "..\\Elsewhere"}) {
+        SCOPED_TRACE(stored);
+        test::Write_File(dir.filePath("Orvale.xml"), QByteArray("<Conf_Settings><lastproj><projectname>") + stored
+                                                         + "</projectname></lastproj></Conf_Settings>");
+        Workspace ws(dir.path());
+        ws.Start_Up();
+        EXPECT_FALSE(ws.Project_Active());
+        EXPECT_EQ(ws.Project_Name, QString::fromUtf8(stored)); // written back as it was
+    }
+}

@@ -1,0 +1,163 @@
+// The C interface: runs a scan and keeps its records and texts until the next one.
+#include "opcua_search.h"
+
+#include "client.h"
+
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+struct Kept_Variable {
+    opcua_structure Record{};
+    std::string String_Id;
+    std::string Byte_String_Id;
+    std::string Display_Name;
+};
+
+std::mutex Lock;
+std::vector<Kept_Variable> Kept;
+std::string Last_Error;
+std::string Pki_Folder;
+
+std::string Text(const char* p) { return p ? std::string(p) : std::string(); }
+
+std::string Default_Pki_Folder()
+{
+    namespace fs = std::filesystem;
+    // The folder of the program that loaded the library.
+#if defined(_WIN32)
+    wchar_t buf[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameW(nullptr, buf, DWORD(sizeof buf / sizeof buf[0]));
+    if (n > 0 && n < sizeof buf / sizeof buf[0]) return (fs::path(buf).parent_path() / "PKI").string();
+#elif defined(__linux__)
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && !exe.empty()) return (exe.parent_path() / "PKI").string();
+#endif
+    return (fs::current_path() / "PKI").string();
+}
+
+std::string Byte_String_Text(const std::string& bytes)
+{
+    bool printable = !bytes.empty();
+    for (unsigned char c : bytes)
+        if (c < 0x20 || c > 0x7E) printable = false;
+    if (printable) return bytes;
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "0x";
+    for (unsigned char c : bytes) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+// A text handed to the caller ends at its first zero byte.
+std::string Zero_Free(const std::string& s) { return s.substr(0, s.find('\0')); }
+
+void Fill(Kept_Variable& k, const opcua::Variable& v)
+{
+    opcua_structure& r = k.Record;
+    r.nameSpaceIndex = v.Id.Ns;
+    r.identifierType = uint16_t(v.Id.Type);
+    switch (v.Id.Type) {
+    case opcua::Id_Type::Numeric: r.numeric = v.Id.Numeric; break;
+    case opcua::Id_Type::String: k.String_Id = Zero_Free(v.Id.Text); break;
+    case opcua::Id_Type::ByteString: k.Byte_String_Id = Byte_String_Text(v.Id.Text); break;
+    case opcua::Id_Type::Guid:
+        r.guide1 = v.Id.Guid_Value.Data1;
+        r.guide2 = v.Id.Guid_Value.Data2;
+        r.guide3 = v.Id.Guid_Value.Data3;
+        std::memcpy(r.guide4, v.Id.Guid_Value.Data4, 8);
+        break;
+    }
+    k.Display_Name = Zero_Free(v.Display_Name);
+    r.dataType = v.Data_Type;
+    r.accessLevel = v.Access;
+}
+
+} // namespace
+
+extern "C" {
+
+OPCUA_SEARCH_API int32_t OPCUA_SEARCH_CALL opcua_client_begin(opcua_server_to_discover server)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    Kept.clear();
+    Kept.shrink_to_fit();
+    Last_Error.clear();
+    try {
+        opcua::Scan_Options o;
+        o.Url = Text(server.server_address);
+        o.Authorization = server.user_pass_auth_flag;
+        o.User_Name = Text(server.username);
+        o.Password = Text(server.password);
+        o.User_Cert_Pem = Text(server.cert);
+        o.User_Key_Pem = Text(server.priv_key);
+        o.Security_Type = server.security_type;
+        o.Security_Policy = server.security_policy;
+        o.Pki_Dir = Pki_Folder.empty() ? Default_Pki_Folder() : Pki_Folder;
+        o.Connect_Timeout_Ms = OPCUA_SEARCH_CONNECT_TIMEOUT_MS;
+        o.Request_Timeout_Ms = OPCUA_SEARCH_REQUEST_TIMEOUT_MS;
+        if (o.Url.empty()) throw opcua::Error("no server address");
+        std::vector<opcua::Variable> vars = opcua::Scan(o);
+        if (vars.size() > 0x7FFFFFFF) throw opcua::Error("too many variables");
+        Kept.resize(vars.size());
+        for (size_t i = 0; i < vars.size(); ++i) Fill(Kept[i], vars[i]);
+        // Pointers are taken once the vector no longer moves.
+        for (Kept_Variable& k : Kept) {
+            opcua_structure& r = k.Record;
+            if (r.identifierType == 3) {
+                r.stringname = k.String_Id.c_str();
+                r.stringLength = int32_t(k.String_Id.size());
+            }
+            if (r.identifierType == 5) {
+                r.byteString = k.Byte_String_Id.c_str();
+                r.byteStringLength = int32_t(k.Byte_String_Id.size());
+            }
+            r.displayName = k.Display_Name.c_str();
+            r.displayNameLength = int32_t(k.Display_Name.size());
+        }
+        return int32_t(Kept.size());
+    } catch (const std::exception& e) {
+        Kept.clear();
+        Last_Error = e.what();
+    } catch (...) {
+        Kept.clear();
+        Last_Error = "unexpected failure";
+    }
+    return -1;
+}
+
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_return_variable(opcua_structure* buffer, int32_t index)
+{
+    if (!buffer) return;
+    std::lock_guard<std::mutex> guard(Lock);
+    if (index < 0 || size_t(index) >= Kept.size()) {
+        std::memset(buffer, 0, sizeof *buffer);
+        return;
+    }
+    *buffer = Kept[size_t(index)].Record;
+}
+
+OPCUA_SEARCH_API const char* OPCUA_SEARCH_CALL opcua_last_error(void)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    return Last_Error.c_str();
+}
+
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_pki_folder(const char* folder)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    Pki_Folder = Text(folder);
+}
+
+} // extern "C"

@@ -1,0 +1,60 @@
+#pragma once
+// The frame and life cycle that the SDO server, SDO client and PDO rule windows share: title
+// panel, two tabs with one rule table each, the six buttons; show loads the rule file, OK
+// validates and rewrites it, Cancel drops the edits.
+#include "canopen/rule_sets.h"
+#include "shell/app_context.h"
+
+#include <QDialog>
+
+class QPushButton;
+class QTabWidget;
+
+namespace swx {
+
+class Rule_Grid;
+class Title_Panel;
+
+class Rule_Window : public QDialog {
+    Q_OBJECT
+public:
+    Rule_Window(App_Context& ctx, const Rule_Set_Def& def, QWidget* parent = nullptr);
+
+    Rule_Tables Tables;
+    Title_Panel* Title;
+    QTabWidget* PageControl1;
+    Rule_Grid* sga;
+    Rule_Grid* sgb;
+    QPushButton* Btn_OK;
+    QPushButton* Btn_Cancel;
+    QPushButton* Btn_DelRow;
+    QPushButton* Btn_InsRow;
+    QPushButton* Btn_CopyRow;
+    QPushButton* Btn_PasteRow;
+
+    // Data array size of the read (receive) and write (transmit) side.
+    int PROFINET_NByte_IN = Data_Array_Size;
+    int PROFINET_NByte_OUT = Data_Array_Size;
+
+    void Set_Lang();
+    // Clears both tables, shows the first tab and loads the rule file.
+    void FormShow();
+    // Validates both tables; on a fault shows its message and returns false.
+    bool Controllo_dati();
+    // Validates, rewrites the rule file and closes with the OK result.
+    void Btn_OKClick();
+    void Btn_DelRowClick();
+    void Btn_InsRowClick();
+    void Btn_CopyRowClick();
+    void Btn_PasteRowClick();
+
+    // The grid of the active tab.
+    Rule_Grid* Active_Grid() const;
+
+protected:
+    // The path of the window's rule file in the active project.
+    virtual QString File_Path() const = 0;
+    App_Context& Ctx;
+};
+
+} // namespace swx

@@ -1,0 +1,106 @@
+#include "shell/open_conf_dialog.h"
+
+#include "shell/form_widgets.h"
+#include "shell/text_table.h"
+#include "shell/workspace.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace swx {
+
+TFOpenConf::TFOpenConf(App_Context& ctx, QWidget* parent)
+    : QDialog(parent)
+    , Ctx(ctx)
+{
+    setObjectName(QStringLiteral("TFOpenConf"));
+    resize(377, 351);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* title = new Title_Panel(Ctx.Ws.SW_Code, this);
+    L_SW_Code = title->L_SW_Code;
+    L_SW_Desc = title->L_SW_Desc;
+    column->addWidget(title);
+
+    // The list follows the window's size: 16 from the left and right edges, 6 above the buttons.
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 1, 16, 6);
+    body->setSpacing(7);
+    Label1 = new QLabel(this);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    body->addWidget(Label1);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    body->addWidget(ListBox1, 1);
+    column->addLayout(body, 1);
+
+    // The buttons keep to the right edge.
+    auto* buttons = new Button_Panel(this);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 6, 16, 6);
+    row->setSpacing(8);
+    row->addStretch(1);
+    Btn_OK = new QPushButton(buttons);
+    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
+    Btn_OK->setFixedSize(110, 28);
+    Btn_Cancel = new QPushButton(buttons);
+    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    Btn_Cancel->setFixedSize(110, 28);
+    Btn_OK->setAutoDefault(false);
+    Btn_Cancel->setAutoDefault(false);
+    row->addWidget(Btn_OK);
+    row->addWidget(Btn_Cancel);
+    column->addWidget(buttons);
+
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
+    connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    Set_Lang();
+}
+
+void TFOpenConf::Set_Lang()
+{
+    const Text_Table& t = Ctx.Texts;
+    setWindowTitle(t[200]);
+    L_SW_Desc->setText(t[201]);
+    Label1->setText(t[202]);
+    Btn_OK->setText(t[203]);
+    Btn_Cancel->setText(t[204]);
+    ListBox1->setToolTip(t[205]);
+    Btn_OK->setToolTip(t[206]);
+    Btn_Cancel->setToolTip(t[207]);
+}
+
+void TFOpenConf::FormShow()
+{
+    const Workspace& ws = Ctx.Ws;
+    const QStringList projects = ws.Load_Existing_Configuration();
+    {
+        const QSignalBlocker quiet(ListBox1);
+        ListBox1->clear();
+        ListBox1->addItems(projects);
+    }
+    // The active project's name is the part of Project_Dir after the projects folder.
+    QString active;
+    if (!ws.Project_Dir.isEmpty() && ws.Project_Dir.size() > ws.Dir_Projects.size())
+        active = ws.Project_Dir.mid(ws.Dir_Projects.size() + 1);
+    int row = Workspace::Search_Open_Conf(active, projects);
+    if (row < 0 && !projects.isEmpty())
+        row = 0;
+    ListBox1->setCurrentRow(row);
+    ListBox1Click();
+}
+
+void TFOpenConf::ListBox1Click()
+{
+    const QListWidgetItem* item = ListBox1->currentItem();
+    Name_Conf = item ? item->text() : QString();
+}
+
+} // namespace swx

@@ -1,0 +1,110 @@
+#pragma once
+// The software options window: language pages with flag pictures, internet options with the
+// check for a newer version, and the behaviour of the editing grids. Also the HTTP client of the
+// version check, shared with the main window's timer.
+#include "shell/app_context.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QNetworkAccessManager;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace swx {
+
+class Click_Label;
+
+// Asks the maker's version service whether a newer configurator exists. The query waits on the
+// calling thread, without user input, for at most Timeout_Ms; no answer counts as no newer
+// version.
+class Version_Checker {
+public:
+    Version_Checker();
+    ~Version_Checker();
+
+    // The web server asked (the built-in maker host on port 80 unless changed).
+    void Set_Host(const QString& host, int port = 80);
+    QString Host() const { return Server_Host; }
+    int Port() const { return Server_Port; }
+    void Set_Timeout_Ms(int ms) { Timeout_Ms = ms; }
+    int Timeout() const { return Timeout_Ms; }
+
+    // The service's answer body, or empty on any failure (no connection, error status,
+    // time-out). `swCode` is the value of the query key.
+    QString Query(const QString& swCode);
+    // True when the service reports a version newer than the configurator's own.
+    bool Check_Version(const QString& swCode);
+    // The download page on the same server.
+    QString Download_Url() const;
+
+private:
+    QString Server_Host;
+    int Server_Port = 80;
+    int Timeout_Ms = 5000;
+    std::unique_ptr<QNetworkAccessManager> Net;
+};
+
+class TFSoftOptions : public QDialog {
+    Q_OBJECT
+public:
+    TFSoftOptions(App_Context& ctx, Version_Checker& checker, QWidget* parent = nullptr);
+
+    // Applies the chosen language to every window (the main window's Change_Language).
+    std::function<void()> Change_Language;
+
+    QStringList SL_Languages;
+    int Show_Page = 1;
+    QString Language_In_Use;
+
+    void Set_Lang();
+    void FormShow();
+    void Create_Lang_List();
+    void Update_Lang_Page(int page);
+    void Update_CheckBox();
+    void LangClick(int slot);
+    void Btn_NextClick(QPushButton* sender);
+    void Btn_OKClick();
+    void Btn_Check_UpdateClick();
+    int Page_Count() const { return int((SL_Languages.size() + 5) / 6); }
+
+    QLabel* L_SW_Code;
+    QLabel* L_SW_Desc;
+    QTabWidget* PC_Options;
+    QWidget* TS_Language;
+    QWidget* TS_Con_Options;
+    QWidget* TS_Soft_Settings;
+    QLabel* L_Sel_Lang;
+    std::array<Click_Label*, 7> I_L{}; // slots 1..6
+    std::array<Click_Label*, 7> L_L{};
+    QPushButton* Btn_Prev;
+    QLabel* L_Page_Lang;
+    QPushButton* Btn_Next;
+    QCheckBox* CB_En_Con;
+    QCheckBox* CB_Update;
+    QPushButton* Btn_Check_Update;
+    QLabel* LL_Check_Update;
+    QCheckBox* CB_Soft_Set_Jump_Table;
+    QCheckBox* CB_DoubleClick_Auto_Size;
+    QPushButton* Btn_OK;
+    QPushButton* Btn_Cancel;
+
+private:
+    App_Context& Ctx;
+    Version_Checker& Checker;
+    // The last answer of the check button (-1 none yet, 0 no update, 1 newer version), shown
+    // again in the current language.
+    int Check_Result = -1;
+    void Show_Check_Result();
+    // The shown name of the language at list index `i` (the file name without ".lng").
+    QString Shown_Name(int i) const;
+};
+
+} // namespace swx

@@ -1,0 +1,447 @@
+// The service messages on the wire: a scripted server on 127.0.0.1 answers
+// with messages written by hand and checks the client's requests byte by
+// byte; then the same conversation is broken at chosen places to show that
+// a broken or hostile server ends the scan with a reason and no crash.
+#include "client.h"
+#include "node_server.h"
+#include "test_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <cstdio>
+#include <thread>
+
+using namespace opcua;
+using test_support::Hex;
+using test_support::Mismatch;
+
+namespace {
+
+// ------------------------------------------------------------ byte helpers
+
+// A String: Int32 length, then the bytes.
+std::string Str(const std::string& s)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02X %02X %02X %02X ", unsigned(s.size() & 0xFF), unsigned(s.size() >> 8 & 0xFF),
+                  unsigned(s.size() >> 16 & 0xFF), unsigned(s.size() >> 24));
+    std::string out = buf;
+    for (unsigned char c : s) {
+        std::snprintf(buf, sizeof buf, "%02X ", c);
+        out += buf;
+    }
+    return out;
+}
+
+std::string U32(uint32_t v)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02X %02X %02X %02X ", v & 0xFF, v >> 8 & 0xFF, v >> 16 & 0xFF, v >> 24);
+    return buf;
+}
+
+// A chunk: 4 bytes of message and chunk type, the size, the rest.
+std::string Chunk(const char* type, const std::string& rest)
+{
+    size_t n = test_support::Parse_Pattern(rest).Bytes.size() + 8;
+    std::string out;
+    char buf[8];
+    for (int i = 0; i < 4; ++i) {
+        std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(type[i]));
+        out += buf;
+    }
+    return out + U32(uint32_t(n)) + rest;
+}
+
+const std::string None_Uri = "http://opcfoundation.org/UA/SecurityPolicy#None";
+const std::string Session_Token = "01 01 63 00 ";   // ns=1;i=99
+
+// RequestHeader: token, timestamp (any), handle, no diagnostics, no audit
+// entry, time-out hint 1500 ms, no additional header.
+std::string Request_Header(const std::string& token, uint32_t handle)
+{
+    return token + "?? ?? ?? ?? ?? ?? ?? ?? " + U32(handle) + "00 00 00 00 FF FF FF FF DC 05 00 00 00 00 00 ";
+}
+
+// ResponseHeader: timestamp, handle, Good, no diagnostics, no strings, no additional header.
+const std::string Response_Header = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ";
+
+// A MSG chunk on channel 7, token 3.
+std::string Msg(uint32_t seq, uint32_t request, const std::string& body)
+{
+    return Chunk("MSGF", "07 00 00 00 03 00 00 00 " + U32(seq) + U32(request) + body);
+}
+
+// ReadValueId: node, attribute, no index range, default encoding.
+std::string Read_Id(const std::string& node, uint32_t attribute)
+{
+    return node + U32(attribute) + "FF FF FF FF 00 00 FF FF FF FF ";
+}
+
+// BrowseDescription: forward, hierarchical references with subtypes, objects
+// and variables, node class only.
+std::string Browse_Forward(const std::string& node)
+{
+    return node + "00 00 00 00 00 21 01 03 00 00 00 04 00 00 00 ";
+}
+
+// ReferenceDescription as the client asked for it.
+std::string Reference(const std::string& target, const std::string& name, uint32_t node_class)
+{
+    return "00 2F 01 " + target + "01 00 " + Str(name) + "02 " + Str(name) + U32(node_class) + "00 3F ";
+}
+
+const std::string Node_A = "03 01 00 01 00 00 00 41 ";                   // ns=1;s=A
+const std::string Node_10 = "01 01 0A 00 ";                               // ns=1;i=10
+const std::string Guid_Bytes = "91 2B 96 72 75 FA E6 4A 8D 28 B4 04 DC 7D AF 63 ";
+const std::string Node_G = "04 01 00 " + Guid_Bytes;                      // ns=1;g=...
+const std::string Node_3000 = "01 01 B8 0B ";                             // ns=1;i=3000
+
+struct Step {
+    std::string Expect;      // pattern of the client's next chunk; empty: none
+    std::string Reply;       // bytes to answer with; empty: none
+    bool Prefix_Only = false;
+};
+
+// The whole conversation of an anonymous scan over security None.
+std::vector<Step> Conversation(const std::string& url)
+{
+    std::vector<Step> s;
+    // Hello / Acknowledge
+    s.push_back({Chunk("HELF", "00 00 00 00 | 00 00 10 00 | 00 00 10 00 | 00 00 00 01 | 00 10 00 00 | " + Str(url)),
+                 "41 43 4B 46 1C 00 00 00 | 00 00 00 00 | 00 00 01 00 | 00 00 01 00 | 00 00 00 00 | 00 00 00 00"});
+    // OpenSecureChannel
+    s.push_back({Chunk("OPNF", "00 00 00 00 " + Str(None_Uri) + "FF FF FF FF FF FF FF FF | 01 00 00 00 01 00 00 00 | "
+                       "01 00 BE 01 " + Request_Header("00 00 ", 0) +
+                       "00 00 00 00 | 00 00 00 00 | 01 00 00 00 | FF FF FF FF | 80 EE 36 00"),
+                 Chunk("OPNF", "07 00 00 00 " + Str(None_Uri) + "FF FF FF FF FF FF FF FF | 32 00 00 00 01 00 00 00 | "
+                       "01 00 C1 01 " + Response_Header +
+                       "00 00 00 00 | 07 00 00 00 | 03 00 00 00 | 00 00 00 00 00 00 00 00 | 80 EE 36 00 | FF FF FF FF")});
+    // GetEndpoints: one endpoint, None, with an anonymous token policy.
+    s.push_back({Msg(2, 2, "01 00 AC 01 " + Request_Header("00 00 ", 1) + Str(url) + "00 00 00 00 00 00 00 00"),
+                 Msg(51, 2, "01 00 AF 01 " + Response_Header + "01 00 00 00 " + Str(url) + Str("urn:fake") +
+                     "FF FF FF FF 02 " + Str("Fake") + "00 00 00 00 FF FF FF FF FF FF FF FF 00 00 00 00 | FF FF FF FF | "
+                     "01 00 00 00 " + Str(None_Uri) + "01 00 00 00 " + Str("anon") +
+                     "00 00 00 00 FF FF FF FF FF FF FF FF FF FF FF FF " +
+                     Str("http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary") + "00")});
+    // CreateSession: only the start is fixed (the nonce is random, the URI names the host).
+    s.push_back({Msg(3, 3, "01 00 CD 01 " + Request_Header("00 00 ", 2)),
+                 Msg(52, 3, "01 00 D0 01 " + Response_Header + "01 01 62 00 " + Session_Token +
+                     "00 00 00 00 00 4C ED 40 | FF FF FF FF | FF FF FF FF | 00 00 00 00 | 00 00 00 00 | "
+                     "FF FF FF FF FF FF FF FF | 00 00 00 00"),
+                 true});
+    // ActivateSession with the anonymous token.
+    s.push_back({Msg(4, 4, "01 00 D3 01 " + Request_Header(Session_Token, 3) +
+                     "FF FF FF FF FF FF FF FF | 00 00 00 00 | 01 00 00 00 " + Str("en") +
+                     "01 00 41 01 01 08 00 00 00 " + Str("anon") + "FF FF FF FF FF FF FF FF"),
+                 Msg(53, 4, "01 00 D6 01 " + Response_Header + "FF FF FF FF 00 00 00 00 00 00 00 00")});
+    // Read of the operation limits: 4 nodes per Read, 2 per Browse, continuation points unknown.
+    s.push_back({Msg(5, 5, "01 00 77 02 " + Request_Header(Session_Token, 4) + "00 00 00 00 00 00 00 00 03 00 00 00 "
+                     "03 00 00 00 " + Read_Id("01 00 B9 2D ", 13) + Read_Id("01 00 BE 2D ", 13) +
+                     Read_Id("01 00 AF 0A ", 13)),
+                 Msg(54, 5, "01 00 7A 02 " + Response_Header + "03 00 00 00 | 01 07 04 00 00 00 | 01 07 02 00 00 00 | "
+                     "01 05 00 00 | 00 00 00 00")});
+    // Browse the Objects folder: variable A and a continuation point.
+    s.push_back({Msg(6, 6, "01 00 0F 02 " + Request_Header(Session_Token, 5) +
+                     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 | E8 03 00 00 | 01 00 00 00 " + Browse_Forward("00 55 ")),
+                 Msg(55, 6, "01 00 12 02 " + Response_Header + "01 00 00 00 | 00 00 00 00 " + Str("cp1") +
+                     "01 00 00 00 " + Reference(Node_A, "A", 2) + "00 00 00 00")});
+    // BrowseNext: an object, A again (visited once), a node on another server (ignored).
+    s.push_back({Msg(7, 7, "01 00 15 02 " + Request_Header(Session_Token, 6) + "00 01 00 00 00 " + Str("cp1")),
+                 Msg(56, 7, "01 00 18 02 " + Response_Header + "01 00 00 00 | 00 00 00 00 FF FF FF FF 03 00 00 00 " +
+                     Reference(Node_10, "B", 1) + Reference(Node_A, "A", 2) +
+                     Reference("41 01 0B 00 01 00 00 00 ", "C", 2) + "00 00 00 00")});
+    // Browse A and the object, two nodes (the limit): the object holds G.
+    s.push_back({Msg(8, 8, "01 00 0F 02 " + Request_Header(Session_Token, 7) +
+                     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 | E8 03 00 00 | 02 00 00 00 " + Browse_Forward(Node_A) +
+                     Browse_Forward(Node_10)),
+                 Msg(57, 8, "01 00 12 02 " + Response_Header + "02 00 00 00 | 00 00 00 00 FF FF FF FF 00 00 00 00 | "
+                     "00 00 00 00 FF FF FF FF 01 00 00 00 " + Reference(Node_G, "G", 2) + "00 00 00 00")});
+    // Browse G: the server no longer knows it; the variable stays.
+    s.push_back({Msg(9, 9, "01 00 0F 02 " + Request_Header(Session_Token, 8) +
+                     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 | E8 03 00 00 | 01 00 00 00 " + Browse_Forward(Node_G)),
+                 Msg(58, 9, "01 00 12 02 " + Response_Header + "01 00 00 00 | 00 00 34 80 FF FF FF FF FF FF FF FF | "
+                     "00 00 00 00")});
+    // Read the attributes: 6 operations, 4 per request.
+    s.push_back({Msg(10, 10, "01 00 77 02 " + Request_Header(Session_Token, 9) +
+                     "00 00 00 00 00 00 00 00 03 00 00 00 04 00 00 00 " + Read_Id(Node_A, 4) + Read_Id(Node_A, 14) +
+                     Read_Id(Node_A, 17) + Read_Id(Node_G, 4)),
+                 Msg(59, 10, "01 00 7A 02 " + Response_Header + "04 00 00 00 | 01 15 02 " + Str("Alpha") +
+                     "| 01 11 00 0B | 01 03 03 | 01 15 02 " + Str("Gamma") + "| 00 00 00 00")});
+    s.push_back({Msg(11, 11, "01 00 77 02 " + Request_Header(Session_Token, 10) +
+                     "00 00 00 00 00 00 00 00 03 00 00 00 02 00 00 00 " + Read_Id(Node_G, 14) + Read_Id(Node_G, 17)),
+                 Msg(60, 11, "01 00 7A 02 " + Response_Header + "02 00 00 00 | 01 11 " + Node_3000 +
+                     "| 05 03 01 00 00 00 00 00 00 00 00 | 00 00 00 00")});
+    // G's data type ns=1;i=3000 is a subtype of UtcTime (i=294), a subtype of DateTime.
+    s.push_back({Msg(12, 12, "01 00 0F 02 " + Request_Header(Session_Token, 11) +
+                     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 | 01 00 00 00 | 01 00 00 00 " + Node_3000 +
+                     "01 00 00 00 00 2D 00 40 00 00 00 00 00 00 00"),
+                 Msg(61, 12, "01 00 12 02 " + Response_Header + "01 00 00 00 | 00 00 00 00 " + Str("cp2") +
+                     "01 00 00 00 00 00 00 01 00 26 01 00 00 FF FF FF FF 00 00 00 00 00 00 00 | 00 00 00 00")});
+    // The unused continuation point is released.
+    s.push_back({Msg(13, 13, "01 00 15 02 " + Request_Header(Session_Token, 12) + "01 01 00 00 00 " + Str("cp2")),
+                 Msg(62, 13, "01 00 18 02 " + Response_Header + "01 00 00 00 00 00 00 00 FF FF FF FF 00 00 00 00 "
+                     "00 00 00 00")});
+    s.push_back({Msg(14, 14, "01 00 0F 02 " + Request_Header(Session_Token, 13) +
+                     "00 00 00 00 00 00 00 00 00 00 00 00 00 00 | 01 00 00 00 | 01 00 00 00 01 00 26 01 "
+                     "01 00 00 00 00 2D 00 40 00 00 00 00 00 00 00"),
+                 Msg(63, 14, "01 00 12 02 " + Response_Header + "01 00 00 00 | 00 00 00 00 FF FF FF FF "
+                     "01 00 00 00 00 00 00 00 0D 00 00 FF FF FF FF 00 00 00 00 00 00 00 | 00 00 00 00")});
+    // CloseSession, then CloseSecureChannel.
+    s.push_back({Msg(15, 15, "01 00 D9 01 " + Request_Header(Session_Token, 14) + "01"),
+                 Msg(64, 15, "01 00 DC 01 " + Response_Header)});
+    s.push_back({Chunk("CLOF", "07 00 00 00 03 00 00 00 " + U32(16) + U32(16) + "01 00 C4 01 " +
+                       Request_Header("00 00 ", 0)),
+                 ""});
+    return s;
+}
+
+enum class After { Nothing, Close, Silent };
+
+class Fake_Server {
+public:
+    Fake_Server()
+    {
+        Listen_Fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        ::bind(Listen_Fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(Listen_Fd, 1);
+        ::getsockname(Listen_Fd, reinterpret_cast<sockaddr*>(&a), &len);
+        Port = ntohs(a.sin_port);
+    }
+    ~Fake_Server()
+    {
+        if (Thread.joinable()) Thread.join();
+        ::close(Listen_Fd);
+    }
+    std::string Url() const { return "opc.tcp://127.0.0.1:" + std::to_string(Port); }
+
+    void Run(std::vector<Step> steps, After after)
+    {
+        Thread = std::thread([this, steps = std::move(steps), after] {
+            pollfd p{Listen_Fd, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0) {
+                Problems.push_back("no connection");
+                return;
+            }
+            int fd = ::accept(Listen_Fd, nullptr, nullptr);
+            for (size_t i = 0; i < steps.size(); ++i) {
+                const Step& st = steps[i];
+                if (!st.Expect.empty()) {
+                    Bytes got;
+                    if (!Read_Chunk(fd, got)) {
+                        Problems.push_back("step " + std::to_string(i) + ": no request");
+                        break;
+                    }
+                    std::string m = st.Prefix_Only
+                                        ? Mismatch(Bytes(got.begin() + 8, got.begin() + long(std::min(got.size(),
+                                                       test_support::Parse_Pattern(st.Expect).Bytes.size()))),
+                                                   st.Expect.substr(24))
+                                        : Mismatch(got, st.Expect);
+                    if (!m.empty()) Problems.push_back("step " + std::to_string(i) + ": " + m);
+                }
+                if (!st.Reply.empty()) {
+                    Bytes reply = Hex(st.Reply);
+                    ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                }
+            }
+            if (after == After::Silent) {
+                // Read whatever comes until the client gives up.
+                Bytes ignored;
+                while (Read_Chunk(fd, ignored)) {
+                }
+            }
+            if (after != After::Close) {
+                Bytes ignored;
+                while (Read_Chunk(fd, ignored)) {
+                }
+            }
+            ::close(fd);
+        });
+    }
+    void Wait()
+    {
+        if (Thread.joinable()) Thread.join();
+    }
+    std::vector<std::string> Problems;
+
+private:
+    static bool Read_Exact(int fd, uint8_t* p, size_t n)
+    {
+        while (n > 0) {
+            pollfd pf{fd, POLLIN, 0};
+            if (::poll(&pf, 1, 4000) <= 0) return false;
+            ssize_t k = ::recv(fd, p, n, 0);
+            if (k <= 0) return false;
+            p += k;
+            n -= size_t(k);
+        }
+        return true;
+    }
+    static bool Read_Chunk(int fd, Bytes& out)
+    {
+        out.assign(8, 0);
+        if (!Read_Exact(fd, out.data(), 8)) return false;
+        uint32_t size = uint32_t(out[4]) | uint32_t(out[5]) << 8 | uint32_t(out[6]) << 16 | uint32_t(out[7]) << 24;
+        if (size < 8 || size > (1u << 24)) return false;
+        out.resize(size);
+        return Read_Exact(fd, out.data() + 8, size - 8);
+    }
+
+    int Listen_Fd = -1;
+    int Port = 0;
+    std::thread Thread;
+};
+
+Scan_Options Options_For(const Fake_Server& server, const std::string& pki)
+{
+    Scan_Options o;
+    o.Url = server.Url();
+    o.Pki_Dir = pki;
+    o.Connect_Timeout_Ms = 1500;
+    o.Request_Timeout_Ms = 1500;
+    return o;
+}
+
+class Wire : public ::testing::Test {
+protected:
+    void SetUp() override { Pki = test_support::Make_Temp_Dir("fake_pki"); }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(Pki, ec);
+    }
+    std::string Pki;
+};
+
+TEST_F(Wire, AnonymousScanSendsAndReadsTheseMessages)
+{
+    Fake_Server server;
+    server.Run(Conversation(server.Url()), After::Nothing);
+    Scan_Statistics stats;
+    std::vector<Variable> vars;
+    EXPECT_NO_THROW(vars = Scan(Options_For(server, Pki), &stats));
+    server.Wait();
+    for (const std::string& p : server.Problems) ADD_FAILURE() << p;
+
+    ASSERT_EQ(vars.size(), 2u);
+    EXPECT_EQ(vars[0].Id.Type, Id_Type::String);
+    EXPECT_EQ(vars[0].Id.Text, "A");
+    EXPECT_EQ(vars[0].Display_Name, "Alpha");
+    EXPECT_EQ(vars[0].Data_Type, 10);
+    EXPECT_EQ(vars[0].Access, 3);
+    EXPECT_EQ(vars[1].Id.Type, Id_Type::Guid);
+    EXPECT_EQ(vars[1].Id.Guid_Value.Data1, 0x72962B91u);
+    EXPECT_EQ(vars[1].Display_Name, "Gamma");
+    EXPECT_EQ(vars[1].Data_Type, 12);
+    EXPECT_EQ(vars[1].Access, 1);
+    EXPECT_EQ(stats.Read_Requests, 3u);
+    EXPECT_EQ(stats.Requests, 16u);
+}
+
+// Replaces the server's answer at one step and ends the script there.
+struct Break_Case {
+    const char* Name;
+    size_t Step;
+    std::function<std::string(const std::string& url)> Reply;
+    After Then;
+    const char* Error;
+};
+
+TEST_F(Wire, BrokenOrHostileServerEndsTheScanWithAReason)
+{
+    const Break_Case cases[] = {
+        {"acknowledge announcing a 2 GiB chunk", 0, [](const std::string&) { return std::string("41 43 4B 46 FF FF FF 7F"); },
+         After::Close, "malformed"},
+        {"error instead of acknowledge", 0,
+         [](const std::string&) { return Chunk("ERRF", "00 00 7D 80 " + Str("busy")); }, After::Close,
+         "BadTcpServerTooBusy (busy)"},
+        {"no answer to hello", 0, [](const std::string&) { return std::string(); }, After::Silent, "time-out"},
+        {"connection closed after hello", 0, [](const std::string&) { return std::string(); }, After::Close,
+         "closed the connection"},
+        {"acknowledge with a tiny buffer", 0,
+         [](const std::string&) {
+             return std::string("41 43 4B 46 1C 00 00 00 00 00 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 00 00 00");
+         },
+         After::Close, "malformed"},
+        {"channel id differs from its header", 1,
+         [](const std::string&) {
+             return Chunk("OPNF", "07 00 00 00 " + Str(None_Uri) + "FF FF FF FF FF FF FF FF 32 00 00 00 01 00 00 00 "
+                          "01 00 C1 01 " + Response_Header +
+                          "00 00 00 00 08 00 00 00 03 00 00 00 00 00 00 00 00 00 00 00 80 EE 36 00 FF FF FF FF");
+         },
+         After::Close, "malformed"},
+        {"endpoint count near 2 GiB", 2,
+         [](const std::string&) { return Msg(51, 2, "01 00 AF 01 " + Response_Header + "FF FF FF 7F"); }, After::Close,
+         "malformed"},
+        {"answer to another request", 2,
+         [](const std::string&) { return Msg(51, 9, "01 00 AF 01 " + Response_Header + "00 00 00 00"); }, After::Close,
+         "unknown request"},
+        {"sequence number jumps", 2,
+         [](const std::string&) { return Msg(60, 2, "01 00 AF 01 " + Response_Header + "00 00 00 00"); }, After::Close,
+         "sequence number"},
+        {"no endpoint for security None", 2,
+         [](const std::string&) { return Msg(51, 2, "01 00 AF 01 " + Response_Header + "00 00 00 00"); }, After::Close,
+         "no endpoint with security None"},
+        {"service fault on CreateSession", 3,
+         [](const std::string&) {
+             return Msg(52, 3, "01 00 8D 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 56 80 00 00 00 00 00 00 00 00");
+         },
+         After::Close, "CreateSession failed: BadTooManySessions"},
+        {"log-on refused", 4,
+         [](const std::string&) {
+             return Msg(53, 4, "01 00 D6 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 1F 80 00 00 00 00 00 00 00 00");
+         },
+         After::Close, "access denied"},
+        {"reference count beyond the message", 6,
+         [](const std::string&) {
+             return Msg(55, 6, "01 00 12 02 " + Response_Header + "01 00 00 00 00 00 00 00 FF FF FF FF FF FF FF 00");
+         },
+         After::Close, "malformed"},
+        {"browse answer with the wrong number of results", 6,
+         [](const std::string&) { return Msg(55, 6, "01 00 12 02 " + Response_Header + "00 00 00 00 00 00 00 00"); },
+         After::Close, "malformed"},
+        {"aborted answer", 6,
+         [](const std::string&) {
+             return Chunk("MSGA", "07 00 00 00 03 00 00 00 " + U32(55) + U32(6) + "00 00 0A 80 " + Str("tired"));
+         },
+         After::Close, "aborted its answer: BadTimeout (tired)"},
+        {"display name string longer than the message", 10,
+         [](const std::string&) {
+             return Msg(59, 10, "01 00 7A 02 " + Response_Header + "04 00 00 00 01 15 02 00 00 00 01 41");
+         },
+         After::Close, "malformed"},
+        {"no answer to a read", 10, [](const std::string&) { return std::string(); }, After::Silent, "time-out"},
+    };
+    for (const Break_Case& c : cases) {
+        Fake_Server server;
+        std::vector<Step> steps = Conversation(server.Url());
+        steps.resize(c.Step + 1);
+        steps[c.Step].Reply = c.Reply(server.Url());
+        server.Run(steps, c.Then);
+        auto start = std::chrono::steady_clock::now();
+        try {
+            Scan(Options_For(server, Pki));
+            ADD_FAILURE() << c.Name << ": the scan succeeded";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << c.Name << ": " << e.what();
+        }
+        // A silent server costs one request time-out (1.5 s), not one per closing message.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << c.Name;
+        server.Wait();
+    }
+}
+
+} // namespace
