@@ -130,7 +130,7 @@ TEST(OpcUaCli, BuildThenDumpTheRichProject)
     EXPECT_EQ(b1["sdo_client_timeout"], 5000);
     for (const char* t : {"sdo_server_read", "sdo_server_write", "sdo_client_read", "sdo_client_write",
                              "receive_pdo", "transmit_pdo"})
-        EXPECT_EQ(b1["table_rows"][QString::fromLatin1(t)], 0) << t;
+        EXPECT_EQ(b1["table_rows"][QString::fromLatin1(t)], 1) << t;
     EXPECT_EQ(b1["table_addresses"], (QJsonObject{{"sdo_server_read", "0x80000"},
                                                   {"sdo_server_write", "0x84000"},
                                                   {"sdo_client_read", "0x88000"},
@@ -144,15 +144,31 @@ TEST(OpcUaCli, BuildThenDumpTheRichProject)
     EXPECT_EQ(b1["opcua_area_address"], "0x8E000");
     EXPECT_EQ(b1["format_version"], "1.000");
     // Byte sum: bit rates and reserved words 720, addresses 581, fixed words 167, node, flags,
-    // delay and time-out 365, table addresses 800, reserved eights 64, DHCP 1, host name 538,
-    // DNS 40, area address 232, version 239.
-    EXPECT_EQ(b1["checksum"], 3747);
+    // delay and time-out 365, six row counts 6, table addresses 800, reserved eights 64, DHCP 1,
+    // host name 538, DNS 40, area address 232, version 239.
+    EXPECT_EQ(b1["checksum"], 3753);
     EXPECT_EQ(b1["checksum_ok"], true);
 
     const QJsonObject b2 = doc["bank2"].toObject();
     EXPECT_EQ(b2["size"], 57344 + 392);
-    for (const QJsonValue& t : b2["tables"].toObject())
-        EXPECT_TRUE(t.toArray().isEmpty());
+    // One row in each table, as the three rule files hold them.
+    const QJsonObject tables = b2["tables"].toObject();
+    auto one = [](QJsonObject row) { return QJsonArray{row}; };
+    EXPECT_EQ(tables["sdo_server_read"], one({{"record", 0}, {"address", "0x80000"}, {"index", 0x2000}, {"sub_index", 1},
+                                              {"bytes", 2}, {"positions", QJsonArray{10, 11, 0, 0}}, {"mode", 0}}));
+    EXPECT_EQ(tables["sdo_server_write"], one({{"record", 0}, {"address", "0x84000"}, {"index", 0x2001}, {"sub_index", 0},
+                                               {"bytes", 4}, {"positions", QJsonArray{20, 21, 22, 23}}, {"mode", 1}}));
+    EXPECT_EQ(tables["sdo_client_read"],
+              one({{"record", 0}, {"address", "0x88000"}, {"index", 0x6000}, {"sub_index", 2}, {"node_id", 5},
+                   {"poll_time", 100}, {"bytes", 1}, {"positions", QJsonArray{30, 0, 0, 0}}, {"mode", 0}}));
+    EXPECT_EQ(tables["sdo_client_write"],
+              one({{"record", 0}, {"address", "0x8A000"}, {"index", 0x6200}, {"sub_index", 1}, {"node_id", 6},
+                   {"poll_time", 0}, {"bytes", 2}, {"positions", QJsonArray{40, 41, 0, 0}}, {"mode", 3}}));
+    EXPECT_EQ(tables["receive_pdo"], one({{"record", 0}, {"address", "0x8C000"}, {"cob_id", 0x181}, {"time", 1000},
+                                          {"bytes", 3}, {"positions", QJsonArray{50, 51, 52, 0, 0, 0, 0, 0}}, {"mode", 0}}));
+    EXPECT_EQ(tables["transmit_pdo"],
+              one({{"record", 0}, {"address", "0x8D000"}, {"cob_id", 0x201}, {"time", 50}, {"bytes", 8},
+                   {"positions", QJsonArray{60, 61, 62, 63, 64, 65, 66, 67}}, {"mode", 1}}));
 
     // Servers at 0x8E010 and 0x8E038, variables from 0x8E060 (five of server 2, then one of
     // server 3 at 0x8E114), S = 0x8E138; texts from 0x8E139: "ntp.lan", server 2's address,
