@@ -354,6 +354,9 @@ Json Area_Json(const Bytes& b2)
     j.Add("servers_address", Json::Str(Hex_Address(servers_add)));
     Json servers = Json::Arr();
     const qint64 first = qint64(servers_add) - Bank2_Address;
+    // A sound area has no more variable records than fit into it; damaged counts that make
+    // servers share records would otherwise multiply the output without bound.
+    qint64 records_left = b2.Size() / 36;
     for (std::uint32_t i = 0; i < n; ++i) {
         const qint64 at = first + 40 * qint64(i);
         if (!b2.Has(at, 40)) {
@@ -382,6 +385,10 @@ Json Area_Json(const Bytes& b2)
             const qint64 v = qint64(vars_add) - Bank2_Address + 36 * qint64(k);
             if (!b2.Has(v, 36)) {
                 s.Add("error", Json::Str(QStringLiteral("variable record %1 lies outside bank 2").arg(k)));
+                break;
+            }
+            if (records_left-- <= 0) {
+                s.Add("error", Json::Str(QStringLiteral("more variable records than bank 2 can hold")));
                 break;
             }
             vars.Push(Variable_Json(b2, v));

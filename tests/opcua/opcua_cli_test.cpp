@@ -305,6 +305,18 @@ TEST(OpcUaDump, RuleRecordsAndDamagedBanks)
     EXPECT_TRUE(area["error"].toString().contains("outside bank 2"));
     EXPECT_EQ(doc["bank1"]["checksum_ok"], false);
 
+    // Servers whose counts make them share the same records: the output stays bounded.
+    QByteArray shared = bank2.left(0xE000);
+    QByteArray header = QByteArray::fromHex("00100000 00000000 00000000 10E00800").replace(' ', "");
+    shared += header;
+    for (int i = 0; i < 4096; ++i)
+        shared += QByteArray::fromHex("0000000000000000000000000000000000000000000000000000000000000000FFFFFFFF10E00800");
+    const QJsonDocument bounded = QJsonDocument::fromJson(image::Dump_Banks_Json(bank1, shared));
+    qsizetype decoded = 0;
+    for (const QJsonValue& s : bounded["bank2"]["opcua"]["servers"].toArray())
+        decoded += s["variables"].toArray().size();
+    EXPECT_LE(decoded, shared.size() / 36);
+
     // Short and empty banks decode without reading past their ends.
     for (const QByteArray& b : {QByteArray(), QByteArray(10, '\x7F'), bank2.left(0xE008)}) {
         const QJsonDocument d = QJsonDocument::fromJson(image::Dump_Banks_Json(b, b));
