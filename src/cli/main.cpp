@@ -1,28 +1,13 @@
 // The command-line tool: build, validate, eds, dump and scan a project without the windows.
 // Each command lives in its own file, src/cli/<command>_command.{h,cpp}.
+#include "cli/build_command.h"
+#include "cli/dump_command.h"
+#include "cli/eds_command.h"
+#include "cli/scan_command.h"
+#include "cli/validate_command.h"
+
 #include <cstdio>
 #include <cstring>
-
-#if __has_include("cli/build_command.h")
-#include "cli/build_command.h"
-#define SWX_HAS_BUILD 1
-#endif
-#if __has_include("cli/validate_command.h")
-#include "cli/validate_command.h"
-#define SWX_HAS_VALIDATE 1
-#endif
-#if __has_include("cli/eds_command.h")
-#include "cli/eds_command.h"
-#define SWX_HAS_EDS 1
-#endif
-#if __has_include("cli/dump_command.h")
-#include "cli/dump_command.h"
-#define SWX_HAS_DUMP 1
-#endif
-#if __has_include("cli/scan_command.h")
-#include "cli/scan_command.h"
-#define SWX_HAS_SCAN 1
-#endif
 
 namespace {
 
@@ -33,7 +18,7 @@ const char Usage[] =
     "  eds PROJECT_DIR OUT.eds  write the EDS file of the project\n"
     "  dump PROJECT_DIR         print both banks decoded, as JSON\n"
     "  scan URL [--auth anonymous|user|cert] [--user U --password P] [--cert FILE --key FILE]\n"
-    "           [--security None|Sign|SignAndEncrypt] [--policy TEXT]\n"
+    "           [--security None|Sign|SignAndEncrypt] [--policy TEXT] [--pki DIR]\n"
     "                           browse an OPC UA server and print its variables, one JSON object a line\n";
 
 } // namespace
@@ -50,26 +35,16 @@ int main(int argc, char** argv)
         std::fputs(Usage, stdout);
         return 0;
     }
-#ifdef SWX_HAS_BUILD
     if (std::strcmp(command, "build") == 0)
         return Run_Build_Command(argc - 2, argv + 2);
-#endif
-#ifdef SWX_HAS_VALIDATE
     if (std::strcmp(command, "validate") == 0)
         return Run_Validate_Command(argc - 2, argv + 2);
-#endif
-#ifdef SWX_HAS_EDS
     if (std::strcmp(command, "eds") == 0)
         return Run_Eds_Command(argc - 2, argv + 2);
-#endif
-#ifdef SWX_HAS_DUMP
     if (std::strcmp(command, "dump") == 0)
         return Run_Dump_Command(argc - 2, argv + 2);
-#endif
-#ifdef SWX_HAS_SCAN
     if (std::strcmp(command, "scan") == 0)
         return Run_Scan_Command(argc - 2, argv + 2);
-#endif
     std::fprintf(stderr, "swx9k41-cli: unknown command '%s'\n%s", command, Usage);
     return 2;
 }

@@ -2,41 +2,20 @@
 #include "support/test_support.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using swx::test::Read_File;
 using swx::test::Write_File;
+using swx::test::Run_Cli;
 
 namespace {
 
-struct Run_Result {
-    int Exit = -1;
-    QStringList Lines;
-    QString Errors;
-};
 
-Run_Result Run_Cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(SWX_BIN_DIR) + "/swx9k41-cli", args);
-    Run_Result r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "swx9k41-cli did not finish";
-        return r;
-    }
-    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    r.Errors = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
-QString Line_Of(const Run_Result& r, const QString& file)
+QString Line_Of(const swx::test::Cli_Run& r, const QString& file)
 {
-    for (const QString& line : r.Lines)
+    for (const QString& line : r.Lines())
         if (line.startsWith(file + QStringLiteral(": ")))
             return line;
     return {};
@@ -47,13 +26,13 @@ QString Line_Of(const Run_Result& r, const QString& file)
 TEST(Cli_Rules, ValidatePrintsOneLinePerRuleFileInOrder)
 {
     QTemporaryDir dir;
-    Run_Result r = Run_Cli({"validate", dir.path()});
+    swx::test::Cli_Run r = Run_Cli({"validate", dir.path()});
     EXPECT_EQ(Line_Of(r, "SDO_Server_CANopen.xml").toStdString(), "SDO_Server_CANopen.xml: OK");
     EXPECT_EQ(Line_Of(r, "SDO_Client_CANopen.xml").toStdString(), "SDO_Client_CANopen.xml: OK");
     EXPECT_EQ(Line_Of(r, "PDO_CANopen.xml").toStdString(), "PDO_CANopen.xml: OK");
-    const qsizetype server = r.Lines.indexOf(QStringLiteral("SDO_Server_CANopen.xml: OK"));
-    const qsizetype client = r.Lines.indexOf(QStringLiteral("SDO_Client_CANopen.xml: OK"));
-    const qsizetype pdo = r.Lines.indexOf(QStringLiteral("PDO_CANopen.xml: OK"));
+    const qsizetype server = r.Lines().indexOf(QStringLiteral("SDO_Server_CANopen.xml: OK"));
+    const qsizetype client = r.Lines().indexOf(QStringLiteral("SDO_Client_CANopen.xml: OK"));
+    const qsizetype pdo = r.Lines().indexOf(QStringLiteral("PDO_CANopen.xml: OK"));
     EXPECT_TRUE(server >= 1 && server < client && client < pdo);
 
     Write_File(dir.filePath("SDO_Server_CANopen.xml"),
@@ -78,8 +57,8 @@ TEST(Cli_Rules, EdsWritesTheFileAndBuildFillsTheRuleTables)
     Write_File(dir.filePath("PDO_CANopen.xml"), "<PDO_CANopen><Receive_PDO/><Transmit_PDO><row COB-ID=\"0x281\""
                                                 " Dimension=\"1\" Address_B1=\"3\" Send_Time=\"10\" On_Change=\"Y\"/>"
                                                 "</Transmit_PDO></PDO_CANopen>");
-    Run_Result r = Run_Cli({"eds", dir.path(), dir.filePath("node.eds")});
-    EXPECT_EQ(r.Exit, 0) << r.Errors.toStdString();
+    swx::test::Cli_Run r = Run_Cli({"eds", dir.path(), dir.filePath("node.eds")});
+    EXPECT_EQ(r.Exit, 0) << r.Errors().toStdString();
     const QByteArray eds = Read_File(dir.filePath("node.eds"));
     EXPECT_TRUE(eds.contains("\r\nNrOfTXPDO=1\r\n"));
     EXPECT_TRUE(eds.contains("\r\n[1800sub1]\r\nParameterName=COB-ID\r\nObjectType=0x07\r\nDataType=0x0007\r\n"
@@ -88,7 +67,7 @@ TEST(Cli_Rules, EdsWritesTheFileAndBuildFillsTheRuleTables)
 
     ASSERT_TRUE(QDir().mkpath(dir.filePath("bin")));
     r = Run_Cli({"build", dir.path()});
-    ASSERT_EQ(r.Exit, 0) << r.Errors.toStdString();
+    ASSERT_EQ(r.Exit, 0) << r.Errors().toStdString();
     const QByteArray bank1 = Read_File(dir.filePath("bin/bank1.bin"));
     const QByteArray bank2 = Read_File(dir.filePath("bin/bank2.bin"));
     ASSERT_GE(bank2.size(), 57344);

@@ -430,8 +430,9 @@ TEST(Rule_Window_Steps, StepsOpenTheirWindowsModallyAndLanguageChangesReachThem)
         });
         app.Main->Step_Action[std::size_t(s.Step)]();
         EXPECT_EQ(shown.toStdString(), s.Name);
-        if (s.Step == 6)
+        if (s.Step == 6) {
             EXPECT_EQ(firstCell, QStringLiteral("0x181")); // shown with its file loaded
+        }
     }
 
     app.Texts.Set_Text(2100, QStringLiteral("PDO-Regeln"));

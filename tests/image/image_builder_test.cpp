@@ -351,39 +351,17 @@ TEST(Write_Bank_Files, UnwritableBinIsReported)
 
 // ---- swx9k41-cli build ----------------------------------------------------------------------
 
-#include <QProcess>
 
 namespace {
 
-struct Cli_Run {
-    int Exit = -1;
-    QByteArray Out;
-    QByteArray Err;
-};
 
-Cli_Run Run_Cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(SWX_BIN_DIR) + "/swx9k41-cli", args);
-    Cli_Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "swx9k41-cli did not finish";
-        return r;
-    }
-    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
-}
 
 } // namespace
 
 TEST(Build_Command, WritesBothBanks)
 {
     QTemporaryDir dir;
-    const Cli_Run r = Run_Cli({"build", dir.path()});
+    const swx::test::Cli_Run r = swx::test::Run_Cli({"build", dir.path()});
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_EQ(To_Bytes(Read_File(dir.filePath("bin/bank1.bin"))), No_File_Block());
     const QByteArray bank2 = Read_File(dir.filePath("bin/bank2.bin"));
@@ -395,15 +373,15 @@ TEST(Build_Command, BuildErrorPrintsOneLineAndWritesNothing)
 {
     QTemporaryDir dir;
     Write_File(dir.filePath("ParGen.xml"), "<Par_Gen><CANopen_IDDev>");
-    const Cli_Run r = Run_Cli({"build", dir.path()});
+    const swx::test::Cli_Run r = swx::test::Run_Cli({"build", dir.path()});
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.Err.startsWith("error: ")) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("ParGen.xml")) << r.Err.toStdString();
     EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("bin")));
 
-    EXPECT_EQ(Run_Cli({"build"}).Exit, 2);
-    EXPECT_EQ(Run_Cli({"build", dir.filePath("missing")}).Exit, 1);
+    EXPECT_EQ(swx::test::Run_Cli({"build"}).Exit, 2);
+    EXPECT_EQ(swx::test::Run_Cli({"build", dir.filePath("missing")}).Exit, 1);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 }
 

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,27 +16,7 @@ using test::Write_File;
 
 namespace {
 
-struct Cli_Run {
-    int Exit = -1;
-    QByteArray Out, Err;
-};
 
-Cli_Run Run_Cli(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral(SWX_BIN_DIR) + "/swx9k41-cli", args);
-    Cli_Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "swx9k41-cli did not finish";
-        return r;
-    }
-    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = p.readAllStandardOutput();
-    r.Err = p.readAllStandardError();
-    return r;
-}
 
 QString Line_Of(const QByteArray& out, const QString& file)
 {
@@ -79,7 +58,7 @@ TEST(OpcUaCli, ValidatePrintsTheClientFileLine)
         } else if (c.Content) {
             Write_File(dir.filePath("OPC_UA_Client.xml"), c.Content);
         }
-        const Cli_Run r = Run_Cli({"validate", dir.path()});
+        const swx::test::Cli_Run r = swx::test::Run_Cli({"validate", dir.path()});
         const QString line = Line_Of(r.Out, "OPC_UA_Client.xml");
         EXPECT_TRUE(line.startsWith(expected)) << line.toStdString() << "\nexpected: " << expected.toStdString();
         EXPECT_EQ(r.Exit, c.Exit) << expected.toStdString();
@@ -102,7 +81,7 @@ TEST(OpcUaCli, BuildThenDumpTheRichProject)
 {
     QTemporaryDir dir;
     test::Copy_Tree(test::Fixtures_Dir() + "/opcua_rich", dir.path());
-    const Cli_Run built = Run_Cli({"build", dir.path()});
+    const swx::test::Cli_Run built = swx::test::Run_Cli({"build", dir.path()});
     ASSERT_EQ(built.Exit, 0) << built.Err.toStdString();
 
     // Two raw checks of the bytes the dump reads: the GUID identifier (mixed byte order) of the
@@ -111,7 +90,7 @@ TEST(OpcUaCli, BuildThenDumpTheRichProject)
     ASSERT_EQ(bank2.size(), 57344 + 392);
     EXPECT_EQ(bank2.mid(0xE0A8 + 4, 16).toHex(), "912b967275fae64a8d28b404dc7daf63");
 
-    const Cli_Run dumped = Run_Cli({"dump", dir.path()});
+    const swx::test::Cli_Run dumped = swx::test::Run_Cli({"dump", dir.path()});
     ASSERT_EQ(dumped.Exit, 0) << dumped.Err.toStdString();
     QJsonParseError parse_error;
     const QJsonDocument doc = QJsonDocument::fromJson(dumped.Out, &parse_error);
@@ -257,7 +236,7 @@ TEST(OpcUaCli, BuildRefusesAnAreaBeyondTheBankWithTheExcess)
     Write_File(dir.filePath("OPC_UA_Client.xml"),
                R"(<OPC_UA_Client><OPC_UA_Server_List><OPC_UA_Server Enable="1" ServerAddress="opc.tcp://a"><OPC_UA_Variables><OPC_UA_Read_Var>)" +
                    vars + "</OPC_UA_Read_Var><OPC_UA_Write_Var/></OPC_UA_Variables></OPC_UA_Server></OPC_UA_Server_List></OPC_UA_Client>");
-    const Cli_Run r = Run_Cli({"build", dir.path()});
+    const swx::test::Cli_Run r = swx::test::Run_Cli({"build", dir.path()});
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.Err.startsWith("error: ")) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains("33 bytes more")) << r.Err.toStdString();
@@ -268,8 +247,8 @@ TEST(OpcUaCli, BuildRefusesAnAreaBeyondTheBankWithTheExcess)
 TEST(OpcUaCli, DumpNeedsBothBanks)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(Run_Cli({"dump"}).Exit, 2);
-    const Cli_Run r = Run_Cli({"dump", dir.path()});
+    EXPECT_EQ(swx::test::Run_Cli({"dump"}).Exit, 2);
+    const swx::test::Cli_Run r = swx::test::Run_Cli({"dump", dir.path()});
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.Err.startsWith("error: ")) << r.Err.toStdString();
 }

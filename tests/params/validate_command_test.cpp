@@ -1,36 +1,10 @@
 // swx9k41-cli validate: the ParGen.xml line.
 #include "support/test_support.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using swx::test::Write_File;
-
-namespace {
-
-struct Validate_Run {
-    int Exit = -1;
-    QStringList Lines;
-};
-
-Validate_Run Validate(const QString& projectDir)
-{
-    QProcess p;
-    p.start(QStringLiteral(SWX_BIN_DIR) + "/swx9k41-cli", {"validate", projectDir});
-    Validate_Run r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "swx9k41-cli did not finish";
-        return r;
-    }
-    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-    return r;
-}
-
-} // namespace
 
 TEST(Validate_Command, ParGenLine)
 {
@@ -52,10 +26,11 @@ TEST(Validate_Command, ParGenLine)
         QTemporaryDir dir;
         if (c.Content)
             Write_File(dir.filePath("ParGen.xml"), c.Content);
-        const Validate_Run r = Validate(dir.path());
-        ASSERT_FALSE(r.Lines.isEmpty()) << c.Line;
-        EXPECT_EQ(r.Lines.first().toStdString(), c.Line);
-        EXPECT_EQ(r.Exit, c.Exit) << c.Line;
+        const swx::test::Cli_Run run = swx::test::Run_Cli({"validate", dir.path()});
+        const QStringList lines = run.Lines();
+        ASSERT_FALSE(lines.isEmpty()) << c.Line;
+        EXPECT_EQ(lines.first().toStdString(), c.Line);
+        EXPECT_EQ(run.Exit, c.Exit) << c.Line;
     }
 }
 
@@ -63,8 +38,9 @@ TEST(Validate_Command, MalformedParGenIsALoadError)
 {
     QTemporaryDir dir;
     Write_File(dir.filePath("ParGen.xml"), "<Par_Gen>");
-    const Validate_Run r = Validate(dir.path());
-    ASSERT_FALSE(r.Lines.isEmpty());
-    EXPECT_TRUE(r.Lines.first().startsWith("ParGen.xml: LOAD ERROR: ")) << r.Lines.first().toStdString();
-    EXPECT_EQ(r.Exit, 1);
+    const swx::test::Cli_Run run = swx::test::Run_Cli({"validate", dir.path()});
+    const QStringList lines = run.Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith("ParGen.xml: LOAD ERROR: ")) << lines.first().toStdString();
+    EXPECT_EQ(run.Exit, 1);
 }

@@ -4,6 +4,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
 
 namespace swx::test {
 
@@ -23,6 +25,28 @@ Prompter::Answer Scripted_Prompter::Take(const QString& kind, const QString& tex
     const Answer a = Answers.front();
     Answers.pop_front();
     return a;
+}
+
+QStringList Cli_Run::Lines() const
+{
+    return QString::fromUtf8(Out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+Cli_Run Run_Cli(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(SWX_BIN_DIR) + QStringLiteral("/swx9k41-cli"), args);
+    Cli_Run r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "swx9k41-cli did not finish";
+        return r;
+    }
+    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = p.readAllStandardOutput();
+    r.Err = p.readAllStandardError();
+    return r;
 }
 
 QByteArray Read_File(const QString& path)

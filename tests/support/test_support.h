@@ -38,6 +38,18 @@ private:
     Answer Take(const QString& kind, const QString& text, Answer fallback);
 };
 
+// One run of swx9k41-cli: its exit code (-1 when it crashed or hung), standard output and error.
+struct Cli_Run {
+    int Exit = -1;
+    QByteArray Out;
+    QByteArray Err;
+    // Standard output split into its non-empty lines.
+    QStringList Lines() const;
+    QString Errors() const { return QString::fromUtf8(Err); }
+};
+// Runs the command-line tool built beside the tests with `args`, waiting at most a minute.
+Cli_Run Run_Cli(const QStringList& args);
+
 // Reads a whole file (empty when missing).
 QByteArray Read_File(const QString& path);
 // Writes a file, creating its folder.
