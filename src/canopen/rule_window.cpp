@@ -29,12 +29,7 @@ Rule_Window::Rule_Window(App_Context& ctx, const Rule_Set_Def& def, QWidget* par
     setFont(tahoma);
     resize(def.Width, def.Height);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    Title = new Title_Panel(Ctx.Ws.SW_Code, this);
-    Title->L_SW_Code->setText(Ctx.Ws.SW_Code);
-    layout->addWidget(Title);
+    auto* layout = Start_Window_Column(this, Ctx.Ws.SW_Code, &Title);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

@@ -114,6 +114,27 @@ pugi::xml_node Add_Comment(pugi::xml_node parent, const QString& text)
     return c;
 }
 
+Xml_Fault_Reader::Xml_Fault_Reader(const QString& path, const QString& verb)
+    : File(QFileInfo(path).fileName())
+    , Verb(verb)
+{
+}
+
+bool Xml_Fault_Reader::Fail(const QString& what)
+{
+    if (Error.isEmpty())
+        Error = QStringLiteral("The file %1 cannot be %2: %3.").arg(File, Verb, what);
+    return false;
+}
+
+bool Xml_Fault_Reader::Need_Child(pugi::xml_node parent, const char* name, const QString& where, pugi::xml_node& out)
+{
+    out = Child(parent, name);
+    if (!out)
+        return Fail(QStringLiteral("%1 has no element %2").arg(where, QString::fromLatin1(name)));
+    return true;
+}
+
 QByteArray Xml_To_Bytes(const pugi::xml_document& doc, bool declaration)
 {
     std::ostringstream out;

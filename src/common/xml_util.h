@@ -44,6 +44,23 @@ std::vector<std::pair<QString, QString>> Attributes(pugi::xml_node node);
 // Appends a comment node at document level (or under `parent`).
 pugi::xml_node Add_Comment(pugi::xml_node parent, const QString& text);
 
+// Reads one project file and keeps the first fault only, as a reason that names the file:
+// "The file <name> cannot be <verb>: <what>."
+class Xml_Fault_Reader {
+public:
+    Xml_Fault_Reader(const QString& path, const QString& verb);
+    QString Error;
+
+    // Records `what` unless a fault is already recorded; always returns false.
+    bool Fail(const QString& what);
+    // The child element `name` of `parent`, or a fault saying that `where` lacks it.
+    bool Need_Child(pugi::xml_node parent, const char* name, const QString& where, pugi::xml_node& out);
+
+private:
+    QString File;
+    QString Verb;
+};
+
 // Serialises `doc` as UTF-8 with two-blank indentation and no XML declaration (the project's
 // files start with their root element) unless `declaration` is set.
 QByteArray Xml_To_Bytes(const pugi::xml_document& doc, bool declaration = false);

@@ -19,25 +19,9 @@ bool Is_One(pugi::xml_node e, const char* name)
 }
 
 // Reading one file; the first fault ends it with a reason naming the file and the place.
-class Area_Reader {
+class Area_Reader : public Xml_Fault_Reader {
 public:
-    explicit Area_Reader(const QString& path) : File(QFileInfo(path).fileName()) {}
-    QString Error;
-
-    bool Fail(const QString& what)
-    {
-        if (Error.isEmpty())
-            Error = QStringLiteral("The file %1 cannot be compiled: %2.").arg(File, what);
-        return false;
-    }
-
-    bool Need_Child(pugi::xml_node parent, const char* name, const QString& where, pugi::xml_node& out)
-    {
-        out = Child(parent, name);
-        if (!out)
-            return Fail(QStringLiteral("%1 has no element %2").arg(where, QString::fromLatin1(name)));
-        return true;
-    }
+    explicit Area_Reader(const QString& path) : Xml_Fault_Reader(path, QStringLiteral("compiled")) {}
 
     // A number the record cannot do without: missing or not a number stops the build.
     bool Need_Number(pugi::xml_node e, const char* name, const QString& where, std::int64_t& out)
@@ -155,9 +139,6 @@ public:
         s.num_requests = std::uint32_t(s.requests.size());
         return true;
     }
-
-private:
-    QString File;
 };
 
 void Put_U8(QByteArray& b, std::uint8_t v)

@@ -14,26 +14,9 @@ const char* const Server_Text_Attributes[] = {"ServerAddress", "Authorization", 
                                               "PrivateKey",    "SecurityType",  "SecurityPolicy", "Mnemonic"};
 
 // Reading one file: remembers the file name for the messages and stops at the first fault.
-class Reader {
+class Reader : public Xml_Fault_Reader {
 public:
-    explicit Reader(const QString& path) : File(QFileInfo(path).fileName()) {}
-
-    QString Error;
-
-    bool Fail(const QString& what)
-    {
-        if (Error.isEmpty())
-            Error = QStringLiteral("The file %1 cannot be loaded: %2.").arg(File, what);
-        return false;
-    }
-
-    bool Need_Child(pugi::xml_node parent, const char* name, const QString& where, pugi::xml_node& out)
-    {
-        out = Child(parent, name);
-        if (!out)
-            return Fail(QStringLiteral("%1 has no element %2").arg(where, QString::fromLatin1(name)));
-        return true;
-    }
+    explicit Reader(const QString& path) : Xml_Fault_Reader(path, QStringLiteral("loaded")) {}
 
     bool Need_Attribute(pugi::xml_node node, const char* name, const QString& where, QString& out)
     {
@@ -127,9 +110,6 @@ public:
             return false;
         return Read_Variables(write, QStringLiteral("write"), server_no, s.Var_List_W);
     }
-
-private:
-    QString File;
 };
 
 } // namespace

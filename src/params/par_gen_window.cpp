@@ -160,12 +160,7 @@ TFParGen::TFParGen(App_Context& ctx, QWidget* parent)
     pal.setColor(QPalette::Window, QColor(248, 247, 237));
     setPalette(pal);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    Title = new Title_Panel(Ctx.Ws.SW_Code, this);
-    layout->addWidget(Title);
+    auto* layout = Start_Window_Column(this, Ctx.Ws.SW_Code, &Title);
 
     CPG = new QScrollArea(this);
     CPG->setObjectName(QStringLiteral("CPG"));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
@@ -48,6 +49,18 @@ Title_Panel::Title_Panel(const QString& code, QWidget* parent)
     L_SW_Desc->setFont(Window_Font(11, true));
     L_SW_Desc->move(16, 42);
     L_SW_Desc->setMinimumWidth(400);
+}
+
+QVBoxLayout* Start_Window_Column(QWidget* window, const QString& code, Title_Panel** title)
+{
+    auto* column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* panel = new Title_Panel(code, window);
+    column->addWidget(panel);
+    if (title)
+        *title = panel;
+    return column;
 }
 
 Button_Panel::Button_Panel(QWidget* parent)

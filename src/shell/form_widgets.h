@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QWidget>
+
+class QVBoxLayout;
 #include <functional>
 
 namespace swx {
@@ -19,6 +21,10 @@ public:
     QLabel* L_SW_Code;
     QLabel* L_SW_Desc;
 };
+
+// Lays `window` out as one column without margins or spacing, headed by a title panel showing
+// `code`; returns the column for the window's body and button panel.
+QVBoxLayout* Start_Window_Column(QWidget* window, const QString& code, Title_Panel** title);
 
 // The panel 40 pixels high across the bottom that holds a window's buttons.
 class Button_Panel : public QWidget {

@@ -18,13 +18,10 @@ TFNew_Project::TFNew_Project(App_Context& ctx, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(331, 162);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* title = new Title_Panel(Ctx.Ws.SW_Code, this);
+    Title_Panel* title = nullptr;
+    auto* column = Start_Window_Column(this, Ctx.Ws.SW_Code, &title);
     L_SW_Code = title->L_SW_Code;
     L_SW_Desc = title->L_SW_Desc;
-    column->addWidget(title);
 
     auto* body = new QWidget(this);
     Label1 = new QLabel(body);

@@ -18,13 +18,10 @@ TFOpenConf::TFOpenConf(App_Context& ctx, QWidget* parent)
     setObjectName(QStringLiteral("TFOpenConf"));
     resize(377, 351);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* title = new Title_Panel(Ctx.Ws.SW_Code, this);
+    Title_Panel* title = nullptr;
+    auto* column = Start_Window_Column(this, Ctx.Ws.SW_Code, &title);
     L_SW_Code = title->L_SW_Code;
     L_SW_Desc = title->L_SW_Desc;
-    column->addWidget(title);
 
     // The list follows the window's size: 16 from the left and right edges, 6 above the buttons.
     auto* body = new QVBoxLayout;

@@ -106,13 +106,10 @@ TFSoftOptions::TFSoftOptions(App_Context& ctx, Version_Checker& checker, QWidget
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(509, 373);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* title = new Title_Panel(Ctx.Ws.SW_Code, this);
+    Title_Panel* title = nullptr;
+    auto* column = Start_Window_Column(this, Ctx.Ws.SW_Code, &title);
     L_SW_Code = title->L_SW_Code;
     L_SW_Desc = title->L_SW_Desc;
-    column->addWidget(title);
 
     PC_Options = new QTabWidget(this);
     PC_Options->setObjectName(QStringLiteral("PC_Options"));
