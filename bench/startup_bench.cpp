@@ -8,11 +8,11 @@
 //
 // Warm creation: inside one process, the main window created and shown again and again, against
 // an empty window shown the same way (what remains once Qt itself is loaded and initialised).
-#include "shell/application_window.h"
+#include "app/application.h"
 #include "shell/form_widgets.h"
 #include "shell/main_window.h"
-#include "shell/text_table.h"
-#include "shell/workspace.h"
+#include "texts/text_table.h"
+#include "project/workspace.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Build step: writes the LANGUAGE folder beside the programs with the complete English language
 // file, taken from the built-in text table, and the flag pictures.
 #include "common/atomic_file.h"
-#include "shell/text_table.h"
+#include "texts/text_table.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The configurator: one main window with modal dialogs, its folders beside the program file.
-#include "shell/application_window.h"
+#include "app/application.h"
 #include "shell/form_widgets.h"
 #include "shell/main_window.h"
 

@@ -2,7 +2,7 @@
 
 #include "canopen/eds_writer.h"
 #include "common/prompter.h"
-#include "shell/workspace.h"
+#include "project/workspace.h"
 
 #include <QFileDialog>
 

@@ -1,7 +1,7 @@
 #include "canopen/rule_sets.h"
 
 #include "common/xml_util.h"
-#include "shell/text_table.h"
+#include "texts/text_table.h"
 
 #include <QFileInfo>
 

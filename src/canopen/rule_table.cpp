@@ -3,7 +3,7 @@
 #include "common/int_text.h"
 #include "common/prompter.h"
 #include "common/xml_util.h"
-#include "shell/text_table.h"
+#include "texts/text_table.h"
 
 namespace swx {
 

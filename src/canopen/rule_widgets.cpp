@@ -1,6 +1,6 @@
 #include "canopen/rule_widgets.h"
 
-#include "shell/workspace.h"
+#include "project/workspace.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>

@@ -3,8 +3,8 @@
 #include "canopen/rule_widgets.h"
 #include "common/prompter.h"
 #include "shell/form_widgets.h"
-#include "shell/text_table.h"
-#include "shell/workspace.h"
+#include "texts/text_table.h"
+#include "project/workspace.h"
 
 #include <QApplication>
 #include <QPushButton>

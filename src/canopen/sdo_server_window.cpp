@@ -1,6 +1,6 @@
 #include "canopen/sdo_server_window.h"
 
-#include "shell/workspace.h"
+#include "project/workspace.h"
 
 namespace swx {
 

@@ -3,7 +3,7 @@
 #include "canopen/rule_sets.h"
 #include "opcua/opcua_client_file.h"
 #include "params/communication_parameters.h"
-#include "shell/text_table.h"
+#include "texts/text_table.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "image/image_files.h"
 
-#include "shell/workspace.h"
+#include "project/workspace.h"
 
 namespace swx {
 

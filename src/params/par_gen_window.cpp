@@ -1,8 +1,8 @@
 #include "params/par_gen_window.h"
 
 #include "shell/form_widgets.h"
-#include "shell/text_table.h"
-#include "shell/workspace.h"
+#include "texts/text_table.h"
+#include "project/workspace.h"
 
 #include <QCheckBox>
 #include <QComboBox>

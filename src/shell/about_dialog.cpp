@@ -2,8 +2,8 @@
 
 #include "shell/form_widgets.h"
 #include "shell/images_widgets.h"
-#include "shell/version_check.h"
-#include "shell/workspace.h"
+#include "project/version_check.h"
+#include "project/workspace.h"
 
 #include <QPushButton>
 

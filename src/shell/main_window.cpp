@@ -5,9 +5,9 @@
 #include "shell/images_widgets.h"
 #include "shell/new_project_dialog.h"
 #include "shell/open_conf_dialog.h"
-#include "shell/text_table.h"
-#include "shell/version_check.h"
-#include "shell/workspace.h"
+#include "texts/text_table.h"
+#include "project/version_check.h"
+#include "project/workspace.h"
 
 #include <QCloseEvent>
 #include <QFrame>

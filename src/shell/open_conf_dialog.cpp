@@ -1,8 +1,8 @@
 #include "shell/open_conf_dialog.h"
 
 #include "shell/form_widgets.h"
-#include "shell/text_table.h"
-#include "shell/workspace.h"
+#include "texts/text_table.h"
+#include "project/workspace.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

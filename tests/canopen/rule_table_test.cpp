@@ -1,7 +1,7 @@
 // The rule table without a window: row operations with their questions and messages, the row
 // clipboard and copied flags, used rows, and loading and saving rule files.
 #include "canopen/rule_sets.h"
-#include "shell/text_table.h"
+#include "texts/text_table.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // number forms that are accepted, the checks that depend on the byte count or dimension, and the
 // order of the two tables.
 #include "canopen/rule_sets.h"
-#include "shell/text_table.h"
+#include "texts/text_table.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

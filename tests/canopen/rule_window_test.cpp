@@ -5,10 +5,10 @@
 #include "canopen/rule_widgets.h"
 #include "canopen/sdo_client_window.h"
 #include "canopen/sdo_server_window.h"
-#include "shell/application_window.h"
+#include "app/application.h"
 #include "shell/main_window.h"
-#include "shell/text_table.h"
-#include "shell/workspace.h"
+#include "texts/text_table.h"
+#include "project/workspace.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // Step 8 of the main window compiles the active project's banks into its bin folder.
-#include "shell/application_window.h"
+#include "app/application.h"
 #include "shell/main_window.h"
 #include "support/test_support.h"
 

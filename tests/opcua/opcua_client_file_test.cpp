@@ -2,7 +2,7 @@
 // and the rewrite with its few normalisations.
 #include "common/xml_util.h"
 #include "opcua/opcua_client_file.h"
-#include "shell/text_table.h"
+#include "texts/text_table.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>

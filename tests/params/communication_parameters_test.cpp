@@ -1,5 +1,5 @@
 #include "params/communication_parameters.h"
-#include "shell/text_table.h"
+#include "texts/text_table.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "params/par_gen_window.h"
-#include "shell/text_table.h"
-#include "shell/workspace.h"
+#include "texts/text_table.h"
+#include "project/workspace.h"
 #include "support/test_support.h"
 
 #include <QApplication>

@@ -1,11 +1,11 @@
 #include "shell/about_dialog.h"
-#include "shell/application_window.h"
+#include "app/application.h"
 #include "shell/form_widgets.h"
 #include "shell/main_window.h"
 #include "shell/new_project_dialog.h"
 #include "shell/open_conf_dialog.h"
 #include "shell/options_window.h"
-#include "shell/version_check.h"
+#include "project/version_check.h"
 #include "shell_test_util.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 #include "shell/form_widgets.h"
 #include "shell/options_window.h"
-#include "shell/text_table.h"
-#include "shell/workspace.h"
+#include "texts/text_table.h"
+#include "project/workspace.h"
 #include "shell_test_util.h"
 #include "support/test_support.h"
 

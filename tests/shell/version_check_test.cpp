@@ -1,5 +1,5 @@
 #include "shell/options_window.h"
-#include "shell/version_check.h"
+#include "project/version_check.h"
 #include "shell_test_util.h"
 
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // The configurator as one object: the workspace, the text table and every window, created once
 // at start-up in a fixed order and alive until the program ends.
 #include "shell/app_context.h"
-#include "shell/text_table.h"
-#include "shell/workspace.h"
+#include "texts/text_table.h"
+#include "project/workspace.h"
 
 #include <QString>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "shell/version_check.h"
+#include "project/version_check.h"
 
 #include <QUrl>
 

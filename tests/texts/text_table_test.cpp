@@ -1,5 +1,5 @@
-#include "shell/text_table.h"
-#include "shell/workspace.h"
+#include "texts/text_table.h"
+#include "project/workspace.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>

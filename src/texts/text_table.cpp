@@ -1,6 +1,6 @@
-#include "shell/text_table.h"
+#include "texts/text_table.h"
 
-#include "shell/default_texts.h"
+#include "texts/default_texts.h"
 
 #include <QFile>
 #include <QStringDecoder>

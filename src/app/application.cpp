@@ -1,4 +1,4 @@
-#include "shell/application_window.h"
+#include "app/application.h"
 
 #include "common/prompter.h"
 #include "image/image_builder.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The check for a newer configurator version: the maker's version service answers a text such as
 // "VER. 1.002", which is compared with the configurator's own version. This file holds the pure
-// rules (addresses, answer evaluation); the HTTP query itself lives with the options window.
+// rules (addresses, answer evaluation); the HTTP query itself is shell/version_query.h.
 #include <QString>
 
 namespace swx {

@@ -1,7 +1,7 @@
 // Built-in English texts of the text table. The table has 3800 entries;
 // an index not listed below holds a single blank " ".
 
-#include "shell/default_texts.h"
+#include "texts/default_texts.h"
 
 namespace swx {
 

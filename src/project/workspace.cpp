@@ -1,7 +1,7 @@
-#include "shell/workspace.h"
+#include "project/workspace.h"
 
 #include "common/xml_util.h"
-#include "shell/text_table.h"
+#include "texts/text_table.h"
 
 #include <QDir>
 #include <QDirIterator>
