@@ -58,11 +58,7 @@ Application::Application(const QString& dirProgram, Prompter& ask)
     Main->Step_Action[4] = [this] { FSet_SDO_Server_Access->FormShow(); FSet_SDO_Server_Access->exec(); };
     Main->Step_Action[5] = [this] { FSet_SDO_Client_Access->FormShow(); FSet_SDO_Client_Access->exec(); };
     Main->Step_Action[6] = [this] { FSet_PDO_Access->FormShow(); FSet_PDO_Access->exec(); };
-    Main->Step_Action[7] = [this] {
-        const QString path = Ask_EDS_Path(Ctx, Main.get());
-        if (!path.isEmpty())
-            Build_EDS_File(Ctx, path);
-    };
+    Main->Step_Action[7] = [this] { Run_EDS_Step(Ctx, Main.get()); };
     Main->Language_Windows.push_back([this] { FSet_SDO_Server_Access->Set_Lang(); });
     Main->Language_Windows.push_back([this] { FSet_SDO_Client_Access->Set_Lang(); });
     Main->Language_Windows.push_back([this] { FSet_PDO_Access->Set_Lang(); });

@@ -1,31 +1,88 @@
 // The configurator: one main window with modal dialogs, its folders beside the program file.
 #include "app/application.h"
+#include "canopen/pdo_window.h"
+#include "canopen/sdo_client_window.h"
+#include "canopen/sdo_server_window.h"
+#include "params/par_gen_window.h"
+#include "shell/about_dialog.h"
 #include "shell/form_widgets.h"
 #include "shell/main_window.h"
+#include "shell/new_project_dialog.h"
+#include "shell/open_conf_dialog.h"
+#include "shell/options_window.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// Developer aid for machines without a display: `--screenshot FILE [WINDOW]` shows the main
+// window, or the window of that class name loaded as its step would show it, saves a picture of
+// it to FILE once it is laid out, and ends the program.
+struct Screenshot_Window {
+    const char* Name;
+    QWidget* Window;
+    std::function<void()> Show; // loads the window as its show routine does
+};
+
+std::vector<Screenshot_Window> Screenshot_Windows(swx::Application& a)
+{
+    return {
+        {"TFOrvaloFirmWare", a.Main.get(), [] {}},
+        {"TFNew_Project", a.New_Project.get(), [&a] { a.New_Project->FormShow(); }},
+        {"TFOpenConf", a.Open_Conf.get(), [&a] { a.Open_Conf->FormShow(); }},
+        {"TFAbout", a.About.get(), [&a] { a.About->FormShow(); }},
+        {"TFSoftOptions", a.Soft_Options.get(), [&a] { a.Soft_Options->FormShow(); }},
+        {"TFParGen", a.ParGen.get(), [&a] { a.ParGen->FormShow(); }},
+        {"TFSet_SDO_Server_Access", a.FSet_SDO_Server_Access.get(), [&a] { a.FSet_SDO_Server_Access->FormShow(); }},
+        {"TFSet_SDO_Client_Access", a.FSet_SDO_Client_Access.get(), [&a] { a.FSet_SDO_Client_Access->FormShow(); }},
+        {"TFSet_PDO_Access", a.FSet_PDO_Access.get(), [&a] { a.FSet_PDO_Access->FormShow(); }},
+    };
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("SWX9K41"));
+    // The name is not set as the display name: the platform would append it to every caption.
+    QApplication::setApplicationName(QStringLiteral("SWX9K41"));
     swx::Message_Box_Prompter prompter;
     swx::Application configurator(QCoreApplication::applicationDirPath(), prompter);
+    prompter.Title = configurator.Ws.SW_Title;
     // The main window opens centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         configurator.Main->move(screen->availableGeometry().center() - configurator.Main->rect().center());
     configurator.Main->show();
 
-    // Developer aid for machines without a display: `--screenshot FILE` saves the main window
-    // once it is shown and ends the program.
     const QStringList args = QCoreApplication::arguments();
     const qsizetype shot = args.indexOf(QStringLiteral("--screenshot"));
     if (shot >= 0 && shot + 1 < args.size()) {
         const QString file = args[shot + 1];
-        QTimer::singleShot(1500, [&configurator, file] {
-            configurator.Main->grab().save(file);
+        const QString name = shot + 2 < args.size() ? args[shot + 2] : QStringLiteral("TFOrvaloFirmWare");
+        QWidget* window = nullptr;
+        for (const Screenshot_Window& w : Screenshot_Windows(configurator)) {
+            if (name.compare(QLatin1String(w.Name), Qt::CaseInsensitive) != 0)
+                continue;
+            window = w.Window;
+            if (window != configurator.Main.get()) {
+                w.Show();
+                window->show();
+            }
+        }
+        if (!window) {
+            std::fprintf(stderr, "unknown window: %s\n", qPrintable(name));
+            return 2;
+        }
+        QTimer::singleShot(1500, [window, file] {
+            if (!window->grab().save(file)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                QApplication::exit(1);
+                return;
+            }
             QApplication::quit();
         });
     }

@@ -162,7 +162,7 @@ void Rule_Tables::Set_Lang(const Text_Table& texts)
     }
 }
 
-QString Controllo_Dati_Message(const Rule_Tables& tables, const Text_Table& texts, int arraySizeA, int arraySizeB)
+Rule_Fault Controllo_Dati_Fault(const Rule_Tables& tables, const Text_Table& texts, int arraySizeA, int arraySizeB)
 {
     for (int t = 0; t < 2; ++t) {
         const Rule_Table& table = tables.Table(t);
@@ -181,14 +181,23 @@ QString Controllo_Dati_Message(const Rule_Tables& tables, const Text_Table& text
                     ok = v >= check.Low && v <= (check.Max_Is_Array ? arrayMax : check.High);
                 if (ok)
                     continue;
-                QString message = texts.Text(tables.Def.Error_Row_Text) + QString::number(r) + texts.Text(check.Text);
+                Rule_Fault fault;
+                fault.Message = texts.Text(tables.Def.Error_Row_Text) + QString::number(r) + texts.Text(check.Text);
                 if (check.Max_Is_Array)
-                    message += QString::number(arrayMax);
-                return message;
+                    fault.Message += QString::number(arrayMax);
+                fault.Table = t;
+                fault.Row = r;
+                fault.Column = check.Column;
+                return fault;
             }
         }
     }
     return {};
+}
+
+QString Controllo_Dati_Message(const Rule_Tables& tables, const Text_Table& texts, int arraySizeA, int arraySizeB)
+{
+    return Controllo_Dati_Fault(tables, texts, arraySizeA, arraySizeB).Message;
 }
 
 Rule_File_Result Load_Rule_File(const QString& path, Rule_Tables& tables)
@@ -221,8 +230,8 @@ Rule_File_Result Load_Rule_File(const QString& path, Rule_Tables& tables)
             return result;
         }
     }
-    tables.A.Load_Rows(sections[0]);
-    tables.B.Load_Rows(sections[1]);
+    result.Left_Out[0] = tables.A.Load_Rows(sections[0]);
+    result.Left_Out[1] = tables.B.Load_Rows(sections[1]);
     result.Status = Rule_File_Status::Ok;
     return result;
 }

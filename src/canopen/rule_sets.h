@@ -69,8 +69,17 @@ struct Rule_Tables {
     void Set_Lang(const Text_Table& texts);
 };
 
-// The first fault of the two tables (used rows, in tab order, checks in order) as the full
-// message, or an empty text when both tables are valid.
+// The first fault of the two tables (used rows, in tab order, checks in order): the full message
+// and the cell it names.
+struct Rule_Fault {
+    QString Message; // empty when both tables are valid
+    int Table = -1;  // 0 or 1
+    int Row = 0;     // 1..R
+    int Column = 0;  // 1..C
+};
+Rule_Fault Controllo_Dati_Fault(const Rule_Tables& tables, const Text_Table& texts,
+                                int arraySizeA = Data_Array_Size, int arraySizeB = Data_Array_Size);
+// The message of Controllo_Dati_Fault, or an empty text when both tables are valid.
 QString Controllo_Dati_Message(const Rule_Tables& tables, const Text_Table& texts,
                                int arraySizeA = Data_Array_Size, int arraySizeB = Data_Array_Size);
 
@@ -78,6 +87,8 @@ enum class Rule_File_Status { Ok, Missing, Malformed };
 struct Rule_File_Result {
     Rule_File_Status Status = Rule_File_Status::Missing;
     QString Error; // readable reason for Malformed
+    // Rows of the file that did not fit into each table (more rows than the table has).
+    int Left_Out[2] = {0, 0};
 };
 
 // Clears both tables, then fills them from the rule file at `path`. A missing file leaves them

@@ -60,15 +60,34 @@ int Rule_Table::Used_Rows() const
     return R;
 }
 
+bool Rule_Table::Row_In_Use(int r) const
+{
+    if (r < 1 || r > R)
+        return false;
+    for (int c = 1; c <= Data_Columns(); ++c)
+        if (Columns[std::size_t(c - 1)].Kind != Column_Kind::Check_Box && !At(r, c).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+std::vector<int> Rule_Table::Rows_Not_Saved() const
+{
+    std::vector<int> rows;
+    for (int r = Used_Rows() + 1; r <= R; ++r)
+        if (Row_In_Use(r))
+            rows.push_back(r);
+    return rows;
+}
+
 int Rule_Table::Read_Number(const QString& text)
 {
     return Str_To_Int_Def(text, -1);
 }
 
-void Rule_Table::Insert_Row(int r, bool enableColumn)
+bool Rule_Table::Insert_Row(int r, bool enableColumn)
 {
-    if (r < 1 || r > R)
-        return;
+    if (r < 1 || r > R || Row_In_Use(R))
+        return false;
     for (int i = R - 1; i >= r; --i)
         for (int c = 1; c <= Data_Columns(); ++c)
             At(i + 1, c) = At(i, c);
@@ -77,6 +96,7 @@ void Rule_Table::Insert_Row(int r, bool enableColumn)
     if (enableColumn)
         At(r, 1) = QStringLiteral("Y");
     Rows_Changed(r, R);
+    return true;
 }
 
 bool Rule_Table::Delete_Row(int r, Prompter& ask, const QString& confirm)
@@ -120,11 +140,7 @@ bool Rule_Table::Paste_Row(int r, Prompter& ask, const Text_Table& texts)
         ask.Error(texts.Text(1101));
         return false;
     }
-    bool inUse = false;
-    for (int c = 1; c <= Data_Columns(); ++c)
-        if (Columns[std::size_t(c - 1)].Kind != Column_Kind::Check_Box && !At(r, c).trimmed().isEmpty())
-            inUse = true;
-    if (inUse && ask.Ask_Yes_No(texts.Text(1100)) != Prompter::Answer::Yes)
+    if (Row_In_Use(r) && ask.Ask_Yes_No(texts.Text(1100)) != Prompter::Answer::Yes)
         return false;
     for (int c = 1; c <= Data_Columns(); ++c)
         At(r, c) = clip[c - 1];
@@ -132,20 +148,26 @@ bool Rule_Table::Paste_Row(int r, Prompter& ask, const Text_Table& texts)
     return true;
 }
 
-void Rule_Table::Load_Rows(pugi::xml_node table)
+int Rule_Table::Load_Rows(pugi::xml_node table)
 {
     beginResetModel();
     for (QString& s : Cells)
         s.clear();
     int r = 0;
-    for (pugi::xml_node row = table.first_child(); row && r < R; row = row.next_sibling()) {
+    int leftOut = 0;
+    for (pugi::xml_node row = table.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element)
             continue;
+        if (r == R) {
+            ++leftOut;
+            continue;
+        }
         ++r;
         for (int c = 1; c <= Data_Columns(); ++c)
             At(r, c) = Attribute(row, Columns[std::size_t(c - 1)].Attribute);
     }
     endResetModel();
+    return leftOut;
 }
 
 void Rule_Table::Save_Rows(pugi::xml_node table) const

@@ -38,14 +38,23 @@ public:
     void Set_Cell(int r, int c, const QString& text);
     // Clears every data cell.
     void Clear();
+    // Every data cell, row by row.
+    const std::vector<QString>& All_Cells() const { return Cells; }
 
     // Rows 1..k before the first row whose key cell (column 1) is empty after trimming blanks.
     int Used_Rows() const;
+    // A row is in use when a data cell that is not a check box holds non-blank text.
+    bool Row_In_Use(int r) const;
+    // Rows in use from the first row with an empty key cell down: they are neither checked nor
+    // saved.
+    std::vector<int> Rows_Not_Saved() const;
     // A cell's text read as an integer; -1 when it is empty or does not match the syntax.
     static int Read_Number(const QString& text);
 
     // Row operations at row r (1..R). Messages and questions go through `ask`.
-    void Insert_Row(int r, bool enableColumn = false);
+    // Insert refuses (returns false, changes nothing) while the last row is in use, as inserting
+    // would push it out of the table.
+    bool Insert_Row(int r, bool enableColumn = false);
     // Asks `confirm` + r; returns true when the row was deleted.
     bool Delete_Row(int r, Prompter& ask, const QString& confirm);
     void Copy_Row(int r);
@@ -58,8 +67,9 @@ public:
     Rule_Table* Sibling = nullptr;
 
     // Row k of the table from the k-th child of `table` (attributes by name, a missing one leaves
-    // the cell empty); children beyond R are ignored. The table is cleared first.
-    void Load_Rows(pugi::xml_node table);
+    // the cell empty); children beyond R are left out. The table is cleared first. Returns the
+    // number of children left out.
+    int Load_Rows(pugi::xml_node table);
     // One "row" element per used row, attributes in column order, values as typed.
     void Save_Rows(pugi::xml_node table) const;
 

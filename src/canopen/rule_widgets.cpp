@@ -1,8 +1,12 @@
 #include "canopen/rule_widgets.h"
 
+#include "common/prompter.h"
 #include "project/workspace.h"
+#include "texts/text_table.h"
 
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -38,12 +42,19 @@ private:
     std::vector<int> Tints;
 };
 
+// The number column never searches its rows by typed text either.
+class Number_View : public QTableView {
+public:
+    using QTableView::QTableView;
+    void keyboardSearch(const QString&) override {}
+};
+
 } // namespace
 
-Rule_Grid::Rule_Grid(Rule_Table& table, const Rule_Table_Def& def, const Workspace& ws, QWidget* parent)
+Rule_Grid::Rule_Grid(Rule_Table& table, const Rule_Table_Def& def, App_Context& ctx, QWidget* parent)
     : QTableView(parent)
     , Table(table)
-    , Ws(ws)
+    , Ctx(ctx)
 {
     setModel(&table);
     setItemDelegate(new Tint_Delegate(def.Tints, this));
@@ -57,6 +68,8 @@ Rule_Grid::Rule_Grid(Rule_Table& table, const Rule_Table_Def& def, const Workspa
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
     setShowGrid(true);
+    // A text too long for its cell ends in "..." on its one line, so that the cut shows.
+    setWordWrap(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -68,19 +81,23 @@ Rule_Grid::Rule_Grid(Rule_Table& table, const Rule_Table_Def& def, const Workspa
 
     // A double-click on a header cell sizes its column to its widest text, when the option is on.
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, &Rule_Grid::Size_Column_To_Contents);
-    // A click on a row number selects that row and makes it the current row.
+    // A click on a row number selects that row and makes it the current row; typing then goes
+    // to its first data cell.
     const auto select = [this](const QModelIndex& index) {
-        if (index.isValid() && index.column() == 0)
-            selectRow(index.row());
+        if (!index.isValid() || index.column() != 0)
+            return;
+        selectRow(index.row());
+        selectionModel()->setCurrentIndex(model()->index(index.row(), 1), QItemSelectionModel::NoUpdate);
     };
     connect(this, &QTableView::clicked, this, select);
 
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    Number_Column = new QTableView(this);
+    Number_Column = new Number_View(this);
     Number_Column->setObjectName(QStringLiteral("Number_Column"));
     Number_Column->setModel(&table);
     Number_Column->setSelectionModel(selectionModel());
-    Number_Column->setItemDelegate(itemDelegate());
+    // A delegate of its own: a delegate tells every view it serves about each committed editor.
+    Number_Column->setItemDelegate(new Tint_Delegate(def.Tints, Number_Column));
     Number_Column->setFocusPolicy(Qt::NoFocus);
     Number_Column->verticalHeader()->hide();
     Number_Column->verticalHeader()->setDefaultSectionSize(21);
@@ -113,13 +130,36 @@ Rule_Grid::Rule_Grid(Rule_Table& table, const Rule_Table_Def& def, const Workspa
 
 void Rule_Grid::Size_Column_To_Contents(int column)
 {
-    if (!Ws.Double_Click_Auto_Size)
+    if (!Ctx.Ws.Double_Click_Auto_Size)
         return;
-    const QFontMetrics header(horizontalHeader()->font());
-    const QFontMetrics cells(font());
-    int width = header.horizontalAdvance(model()->headerData(column, Qt::Horizontal).toString());
-    for (int r = 0; r < model()->rowCount(); ++r)
-        width = std::max(width, cells.horizontalAdvance(model()->index(r, column).data().toString()));
+    // The widest of the bold header title and the cell texts, each with the room the style
+    // draws around a text; the grid line takes one pixel of every cell.
+    int width = horizontalHeader()->sectionSizeHint(column);
+    const int grid = showGrid() ? 1 : 0;
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int r = 0; r < model()->rowCount(); ++r) {
+        const QModelIndex index = model()->index(r, column);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) {
+            if (index.data(Qt::CheckStateRole).isValid())
+                width = std::max(width, itemDelegate()->sizeHint(option, index).width() + grid);
+            continue;
+        }
+        // The narrowest cell whose text area, as the style lays it out, holds the whole text.
+        QStyleOptionViewItem cell = option;
+        cell.text = text;
+        cell.features |= QStyleOptionViewItem::HasDisplay;
+        const int needed = cell.fontMetrics.horizontalAdvance(text);
+        int w = itemDelegate()->sizeHint(option, index).width();
+        for (int extra = 0; extra < 8; ++extra, ++w) {
+            cell.rect = QRect(0, 0, w, rowHeight(r));
+            if (style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, this).width() - 2 * margin >= needed)
+                break;
+        }
+        width = std::max(width, w + grid);
+    }
     setColumnWidth(column, width);
 }
 
@@ -137,21 +177,123 @@ void Rule_Grid::resizeEvent(QResizeEvent* event)
 
 QModelIndex Rule_Grid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    // Keep the focused cell out from under the number column.
-    const QModelIndex current = QTableView::moveCursor(cursorAction, modifiers);
-    if (cursorAction == MoveLeft && current.column() > 0
-        && visualRect(current).topLeft().x() < Number_Column->columnWidth(0)) {
-        const int newValue = horizontalScrollBar()->value() + visualRect(current).topLeft().x()
-                             - Number_Column->columnWidth(0);
-        horizontalScrollBar()->setValue(newValue);
+    // The keyboard reaches data cells only: the number column is never current. Tab and
+    // Shift+Tab go through the cells in reading order, from the last cell of a row to the first
+    // of the next and from the last row back to the first.
+    const QModelIndex current = currentIndex();
+    const int lastColumn = Table.Data_Columns();
+    const int rows = Table.Rows();
+    if (cursorAction == MoveNext || cursorAction == MovePrevious) {
+        if (!current.isValid())
+            return model()->index(0, 1);
+        int r = current.row();
+        int c = current.column();
+        if (cursorAction == MoveNext) {
+            if (c < 1)
+                c = 1;
+            else if (c < lastColumn)
+                ++c;
+            else {
+                c = 1;
+                r = r + 1 < rows ? r + 1 : 0;
+            }
+        } else if (c > 1) {
+            --c;
+        } else {
+            c = lastColumn;
+            r = r > 0 ? r - 1 : rows - 1;
+        }
+        return model()->index(r, c);
     }
-    return current;
+    const QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
+    if (next.isValid() && next.column() < 1)
+        return model()->index(next.row(), 1);
+    return next;
 }
 
 void Rule_Grid::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
-    if (index.column() > 0)
-        QTableView::scrollTo(index, hint);
+    if (index.column() < 1)
+        return;
+    QTableView::scrollTo(index, hint);
+    // Keep the cell out from under the number column.
+    const int hidden = Number_Column->columnWidth(0) - visualRect(index).left();
+    if (hidden > 0)
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
+}
+
+void Rule_Grid::keyboardSearch(const QString&) {}
+
+void Rule_Grid::Go_To_Cell(int r, int c)
+{
+    const QModelIndex index = model()->index(r - 1, c);
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    scrollTo(index);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void Rule_Grid::Copy_Cells()
+{
+    QModelIndexList cells;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes())
+        if (i.column() >= 1)
+            cells.append(i);
+    if (cells.isEmpty() && currentIndex().isValid() && currentIndex().column() >= 1)
+        cells.append(currentIndex());
+    if (cells.isEmpty())
+        return;
+    int top = Table.Rows(), bottom = 0, left = Table.Data_Columns(), right = 1;
+    for (const QModelIndex& i : cells) {
+        top = std::min(top, i.row());
+        bottom = std::max(bottom, i.row());
+        left = std::min(left, i.column());
+        right = std::max(right, i.column());
+    }
+    QStringList lines;
+    for (int r = top; r <= bottom; ++r) {
+        QStringList fields;
+        for (int c = left; c <= right; ++c)
+            fields.append(selectionModel()->isSelected(model()->index(r, c)) || cells.size() == 1
+                              ? Table.Cell(r + 1, c)
+                              : QString());
+        lines.append(fields.join(QLatin1Char('\t')));
+    }
+    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+void Rule_Grid::Paste_Cells()
+{
+    const QModelIndex at = currentIndex();
+    if (!at.isValid() || at.column() < 1)
+        return;
+    QString text = QGuiApplication::clipboard()->text();
+    text.remove(QLatin1Char('\r'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    std::vector<QStringList> block;
+    int width = 0;
+    for (const QString& line : lines) {
+        block.push_back(line.split(QLatin1Char('\t')));
+        width = std::max(width, int(block.back().size()));
+    }
+    const int r0 = at.row() + 1;
+    const int c0 = at.column();
+    // Nothing is written unless all of it fits: a paste never loses part of what was copied.
+    if (r0 + int(block.size()) - 1 > Table.Rows() || c0 + width - 1 > Table.Data_Columns()) {
+        Ctx.Ask.Error(Ctx.Texts.Text(1118)); // "The copied cells do not fit into the table ..."
+        return;
+    }
+    for (int i = 0; i < int(block.size()); ++i)
+        for (int j = 0; j < int(block[std::size_t(i)].size()); ++j) {
+            const int c = c0 + j;
+            QString value = block[std::size_t(i)][j];
+            if (Table.Column(c).Kind == Column_Kind::Check_Box && !value.isEmpty())
+                value = value.trimmed() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+            Table.Set_Cell(r0 + i, c, value);
+        }
 }
 
 int Rule_Grid::Current_Row() const
@@ -176,8 +318,23 @@ void Rule_Grid::Jump_Next_Field()
 
 void Rule_Grid::keyPressEvent(QKeyEvent* event)
 {
+    // Ctrl+Tab belongs to the tabs around the grid.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        Copy_Cells();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        Paste_Cells();
+        event->accept();
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (!Ws.Enable_Jump_Field_Tables || !enter) {
+    if (!Ctx.Ws.Enable_Jump_Field_Tables || !enter) {
         QTableView::keyPressEvent(event);
         return;
     }
@@ -193,7 +350,7 @@ void Rule_Grid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
     // Enter inside an open editor commits it; with the option on it also moves on.
     const bool editing = state() == QAbstractItemView::EditingState;
     QTableView::closeEditor(editor, hint);
-    if (editing && hint == QAbstractItemDelegate::SubmitModelCache && Ws.Enable_Jump_Field_Tables)
+    if (editing && hint == QAbstractItemDelegate::SubmitModelCache && Ctx.Ws.Enable_Jump_Field_Tables)
         Jump_Next_Field();
 }
 

@@ -39,7 +39,7 @@ Rule_Window::Rule_Window(App_Context& ctx, const Rule_Set_Def& def, QWidget* par
         page->setObjectName(QLatin1String(def.Tab_Names[t]));
         auto* pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(0, 0, 0, 0);
-        grids[t] = new Rule_Grid(Tables.Table(t), def.Tables[t], Ctx.Ws, page);
+        grids[t] = new Rule_Grid(Tables.Table(t), def.Tables[t], Ctx, page);
         grids[t]->setObjectName(t == 0 ? QStringLiteral("sga") : QStringLiteral("sgb"));
         pageLayout->addWidget(grids[t]);
         PageControl1->addTab(page, QString());
@@ -76,6 +76,11 @@ Rule_Window::Rule_Window(App_Context& ctx, const Rule_Set_Def& def, QWidget* par
     connect(Btn_InsRow, &QPushButton::clicked, this, &Rule_Window::Btn_InsRowClick);
     connect(Btn_CopyRow, &QPushButton::clicked, this, &Rule_Window::Btn_CopyRowClick);
     connect(Btn_PasteRow, &QPushButton::clicked, this, &Rule_Window::Btn_PasteRowClick);
+    // Switching tabs (a click or Ctrl+Tab) takes the keyboard to the table shown.
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+        if (isVisible())
+            Active_Grid()->setFocus(Qt::OtherFocusReason);
+    });
 
     PageControl1->setCurrentIndex(0);
     Set_Lang();
@@ -95,7 +100,33 @@ void Rule_Window::Set_Lang()
     for (int i = 0; i < 2; ++i)
         PageControl1->setTabText(i, t.Text(def.Tables[i].Tab_Text));
     Tables.Set_Lang(t);
+    // Each table is named after its tab, its number column after its header.
+    Rule_Grid* grids[2] = {sga, sgb};
+    for (int i = 0; i < 2; ++i) {
+        grids[i]->setAccessibleName(PageControl1->tabText(i));
+        grids[i]->setAccessibleDescription(t.Text(def.Desc_Text) + QStringLiteral(": ") + PageControl1->tabText(i));
+        grids[i]->Number_Column->setAccessibleName(Tables.Table(i).Titles.value(0));
+        grids[i]->Number_Column->setAccessibleDescription(PageControl1->tabText(i));
+    }
+    Name_Controls(this);
 }
+
+namespace {
+// "3, 5-7, 12": row numbers with runs joined.
+QString Row_List(const std::vector<int>& rows)
+{
+    QStringList parts;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        parts.append(j == i ? QString::number(rows[i])
+                            : QString::number(rows[i]) + QLatin1Char('-') + QString::number(rows[j]));
+        i = j + 1;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+} // namespace
 
 void Rule_Window::FormShow()
 {
@@ -107,23 +138,70 @@ void Rule_Window::FormShow()
     Tables.B.Do_Copy = false;
     sga->setCurrentIndex(Tables.A.index(0, 1));
     sgb->setCurrentIndex(Tables.B.index(0, 1));
+    sga->setFocus(Qt::OtherFocusReason);
+    for (int t = 0; t < 2; ++t)
+        Shown[t] = Tables.Table(t).All_Cells();
     if (loaded.Status == Rule_File_Status::Malformed)
         Ctx.Ask.Error(loaded.Error + QStringLiteral(" The tables open empty; the file is replaced only when you confirm with OK."));
+    // Rows beyond a table's length stay in the file until the user confirms the shortened tables.
+    QStringList leftOut;
+    for (int t = 0; t < 2; ++t)
+        if (loaded.Left_Out[t] > 0)
+            leftOut.append(PageControl1->tabText(t) + QStringLiteral(": ") + QString::number(loaded.Left_Out[t]));
+    if (!leftOut.isEmpty())
+        Ctx.Ask.Warning(Ctx.Texts.Text(1114) + leftOut.join(QStringLiteral("; ")) + Ctx.Texts.Text(1115));
 }
 
 bool Rule_Window::Controllo_dati()
 {
-    const QString message = Controllo_Dati_Message(Tables, Ctx.Texts, PROFINET_NByte_IN, PROFINET_NByte_OUT);
-    if (message.isEmpty())
+    const Rule_Fault fault = Controllo_Dati_Fault(Tables, Ctx.Texts, PROFINET_NByte_IN, PROFINET_NByte_OUT);
+    if (fault.Message.isEmpty())
         return true;
-    Ctx.Ask.Error(message);
+    // The window shows the faulty cell: its tab, the cell current and in view.
+    PageControl1->setCurrentIndex(fault.Table);
+    Active_Grid()->Go_To_Cell(fault.Row, fault.Column);
+    Ctx.Ask.Error(fault.Message);
     return false;
+}
+
+bool Rule_Window::Changed() const
+{
+    for (int t = 0; t < 2; ++t)
+        if (Tables.Table(t).All_Cells() != Shown[t])
+            return true;
+    return false;
+}
+
+void Rule_Window::reject()
+{
+    if (Changed() && Ctx.Ask.Ask_Yes_No(Ctx.Texts.Text(1110)) != Prompter::Answer::Yes)
+        return;
+    QDialog::reject();
 }
 
 void Rule_Window::Btn_OKClick()
 {
     if (!Controllo_dati())
         return;
+    // Rows below the first empty key cell are not saved: say which, and save only on Yes.
+    QStringList lost;
+    int firstTable = -1;
+    for (int t = 0; t < 2; ++t) {
+        const std::vector<int> rows = Tables.Table(t).Rows_Not_Saved();
+        if (rows.empty())
+            continue;
+        if (firstTable < 0)
+            firstTable = t;
+        lost.append(PageControl1->tabText(t) + QStringLiteral(": ") + Row_List(rows));
+    }
+    if (firstTable >= 0
+        && Ctx.Ask.Ask_Yes_No(Ctx.Texts.Text(1111) + lost.join(QStringLiteral("; ")) + Ctx.Texts.Text(1112))
+               != Prompter::Answer::Yes) {
+        // Back to the empty key cell that ends the saved rows.
+        PageControl1->setCurrentIndex(firstTable);
+        Active_Grid()->Go_To_Cell(Tables.Table(firstTable).Used_Rows() + 1, 1);
+        return;
+    }
     QString error;
     if (!Save_Rule_File(File_Path(), Tables, &error)) {
         Ctx.Ask.Error(error);
@@ -146,7 +224,8 @@ void Rule_Window::Btn_DelRowClick()
 void Rule_Window::Btn_InsRowClick()
 {
     Rule_Grid* g = Active_Grid();
-    g->Table.Insert_Row(g->Current_Row());
+    if (!g->Table.Insert_Row(g->Current_Row()))
+        Ctx.Ask.Error(Ctx.Texts.Text(1113)); // "The table is full: ..."
 }
 
 void Rule_Window::Btn_CopyRowClick()

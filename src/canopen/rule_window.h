@@ -39,9 +39,11 @@ public:
     void Set_Lang();
     // Clears both tables, shows the first tab and loads the rule file.
     void FormShow();
-    // Validates both tables; on a fault shows its message and returns false.
+    // Validates both tables; on a fault shows its message, leads to the faulty cell and returns
+    // false.
     bool Controllo_dati();
-    // Validates, rewrites the rule file and closes with the OK result.
+    // Validates, asks before rows below the first empty key cell are dropped, rewrites the rule
+    // file and closes with the OK result.
     void Btn_OKClick();
     void Btn_DelRowClick();
     void Btn_InsRowClick();
@@ -50,11 +52,19 @@ public:
 
     // The grid of the active tab.
     Rule_Grid* Active_Grid() const;
+    // Whether the tables differ from what the last show loaded.
+    bool Changed() const;
+    // Cancel, Escape and the close box: a window with changes asks before dropping them.
+    void reject() override;
 
 protected:
     // The path of the window's rule file in the active project.
     virtual QString File_Path() const = 0;
     App_Context& Ctx;
+
+private:
+    // The cells of both tables as the last show left them.
+    std::vector<QString> Shown[2];
 };
 
 } // namespace swx

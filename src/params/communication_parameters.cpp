@@ -86,13 +86,17 @@ int Communication_Parameters_Fault(const Communication_Parameters& p)
         for (int i = 0; i < 4; ++i)
             checks.push_back({&p.Eth_Conn_Secondary_DNS[std::size_t(i)], 0, 255, 3416 + i});
     }
-    for (int i = 0; i < 4; ++i)
-        checks.push_back({&p.OPC_UA_Client_IP[std::size_t(i)], 0, 255, 806 + i});
-    for (int i = 0; i < 4; ++i)
-        checks.push_back({&p.OPC_UA_Client_SM[std::size_t(i)], 0, 255, 810 + i});
-    if (p.OPC_UA_Client_EN_GAT)
+    // With DHCP on the cable the device takes address, mask and gateway from the DHCP server:
+    // the values typed for them are kept but not checked, so a stale one cannot block a save.
+    if (!p.Eth_Conn_DHCP_Cable) {
         for (int i = 0; i < 4; ++i)
-            checks.push_back({&p.OPC_UA_Client_GAT[std::size_t(i)], 0, 255, 814 + i});
+            checks.push_back({&p.OPC_UA_Client_IP[std::size_t(i)], 0, 255, 806 + i});
+        for (int i = 0; i < 4; ++i)
+            checks.push_back({&p.OPC_UA_Client_SM[std::size_t(i)], 0, 255, 810 + i});
+        if (p.OPC_UA_Client_EN_GAT)
+            for (int i = 0; i < 4; ++i)
+                checks.push_back({&p.OPC_UA_Client_GAT[std::size_t(i)], 0, 255, 814 + i});
+    }
     checks.push_back({&p.CANopen_IDDev, 1, 127, 855});
     if (p.CANopen_Network_Start)
         checks.push_back({&p.CANopen_Delay, 0, 255, 856});

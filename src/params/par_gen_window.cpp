@@ -1,5 +1,6 @@
 #include "params/par_gen_window.h"
 
+#include "common/prompter.h"
 #include "shell/form_widgets.h"
 #include "texts/text_table.h"
 #include "project/workspace.h"
@@ -231,6 +232,15 @@ TFParGen::TFParGen(App_Context& ctx, QWidget* parent)
     dns.insert(dns.end(), E_EthConn_Sec_DNS_IP.begin(), E_EthConn_Sec_DNS_IP.end());
     Chain_Address_Boxes(dns);
 
+    // Boxes of their own row are named after the label beside them; the four boxes of a dotted
+    // address are named by their hints.
+    Label_For(E_EthConn_Device_Name, L_EthConn_Device_Name);
+    Label_For(E_CANopen_IDDevice, L_CANopen_IDDevice);
+    Label_For(CB_CANopen_Baudrate, L_CANopen_Baudrate);
+    Label_For(E_CANopen_SDO_Timeout, L_CANopen_SDO_Timeout);
+    Label_For(E_NTP_Server_URL, L_NTP_Server_URL);
+    Label_For(E_NTP_Poll_Time, L_NTP_Poll_Time);
+
     // The wheel over the bit-rate list scrolls the column instead of changing the choice.
     CB_CANopen_Baudrate->installEventFilter(this);
 
@@ -402,6 +412,13 @@ void TFParGen::Set_Lang()
     E_NTP_Server_URL->setToolTip(t.Text(720));
     L_NTP_Poll_Time->setText(t.Text(721));
     E_NTP_Poll_Time->setToolTip(t.Text(722));
+
+    // The chevron that folds a panel is named after the panel.
+    for (Category_Panel* p : {CP_Ethernet_Connection, CP_OPC_UA_Client, CP_CANopen, CP_NTP}) {
+        p->Chevron->setAccessibleName(p->Caption->text());
+        p->Chevron->setAccessibleDescription(p->Caption->text());
+    }
+    Name_Controls(this);
 }
 
 void TFParGen::Record_To_Controls(const Communication_Parameters& p)
@@ -471,13 +488,84 @@ void TFParGen::FormShow()
                                                     "only when you confirm them with OK."));
     Record_To_Controls(params);
     Move_GroupBoxs();
+    Shown = Controls_To_Record();
+}
+
+bool TFParGen::Changed() const
+{
+    return Controls_To_Record() != Shown;
+}
+
+void TFParGen::reject()
+{
+    if (Changed() && Ctx.Ask.Ask_Yes_No(Ctx.Texts.Text(1110)) != Prompter::Answer::Yes)
+        return;
+    QDialog::reject();
+}
+
+QWidget* TFParGen::Fault_Control(int fault) const
+{
+    const struct {
+        int First;
+        const std::array<QLineEdit*, 4>* Boxes;
+    } addresses[] = {{3412, &E_EthConn_Pri_DNS_IP}, {3416, &E_EthConn_Sec_DNS_IP}, {806, &E_OPC_UA_Client_IP},
+                     {810, &E_OPC_UA_Client_SM}, {814, &E_OPC_UA_Client_GAT}};
+    for (const auto& a : addresses)
+        if (fault >= a.First && fault < a.First + 4)
+            return (*a.Boxes)[std::size_t(fault - a.First)];
+    switch (fault) {
+    case 855: return E_CANopen_IDDevice;
+    case 856: return E_CANopen_NetOpe_Delay;
+    case 857: return E_CANopen_SDO_Timeout;
+    case 925: return E_NTP_Poll_Time;
+    default: return nullptr;
+    }
+}
+
+QString TFParGen::Control_Name(const QWidget* control) const
+{
+    // A box of a dotted address: the address's label and the byte's number ("IP Address 2").
+    const struct {
+        QString Label;
+        const std::array<QLineEdit*, 4>* Boxes;
+    } addresses[] = {{L_EthConn_Primary_DNS->text(), &E_EthConn_Pri_DNS_IP},
+                     {L_EthConn_Secondary_DNS->text(), &E_EthConn_Sec_DNS_IP},
+                     {L_OPC_UA_Client_IP->text(), &E_OPC_UA_Client_IP},
+                     {L_OPC_UA_Client_SM->text(), &E_OPC_UA_Client_SM},
+                     {CB_OPC_UA_Client_En_GAT->text(), &E_OPC_UA_Client_GAT}};
+    for (const auto& a : addresses)
+        for (std::size_t i = 0; i < 4; ++i)
+            if ((*a.Boxes)[i] == control)
+                return a.Label + QLatin1Char(' ') + QString::number(i + 1);
+    if (control == E_CANopen_NetOpe_Delay)
+        return CB_CANopen_NetOpe->text();
+    return control->accessibleName();
 }
 
 void TFParGen::Btn_OKClick()
 {
     const Communication_Parameters params = Controls_To_Record();
-    if (!Controllo_Dati(params, Ctx.Texts, Ctx.Ask))
+    if (const int fault = Communication_Parameters_Fault(params); fault != 0) {
+        QString message = Ctx.Texts.Text(fault);
+        if (QWidget* box = Fault_Control(fault)) {
+            // Show the box: unfold its panel and scroll it into view; focus it when it can take
+            // the focus, and otherwise say where the value is.
+            for (Category_Panel* p : {CP_Ethernet_Connection, CP_OPC_UA_Client, CP_CANopen, CP_NTP})
+                if (p->isAncestorOf(box))
+                    p->Set_Collapsed(false);
+            CPG->widget()->layout()->activate();
+            CPG->ensureWidgetVisible(box);
+            if (box->isEnabled()) {
+                box->setFocus(Qt::OtherFocusReason);
+                if (auto* edit = qobject_cast<QLineEdit*>(box))
+                    edit->selectAll();
+            } else {
+                message += Ctx.Texts.Text(1117) + Control_Name(box);
+            }
+        }
+        Ctx.Ask.Error(message);
         return;
+    }
     QString error;
     if (!Save_Communication_Parameters(params, Ctx.Ws.File_ParGen, &error)) {
         Ctx.Ask.Error(error);

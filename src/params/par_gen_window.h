@@ -47,9 +47,18 @@ public:
     void FormShow();
     // Enabling rules and panel heights.
     void Move_GroupBoxs();
-    // Validation, then writing the file and closing with the OK result.
+    // Validation, then writing the file and closing with the OK result. A fault leads to the box
+    // that holds it.
     void Btn_OKClick();
     void Set_Lang();
+    // The box that holds the fault with text-table entry `fault` (nullptr for none), and the name
+    // the user knows it by.
+    QWidget* Fault_Control(int fault) const;
+    QString Control_Name(const QWidget* control) const;
+    // Whether the controls differ from what the last show loaded.
+    bool Changed() const;
+    // Cancel, Escape and the close box: a window with changes asks before dropping them.
+    void reject() override;
 
     // The record the controls hold, and the reverse.
     Communication_Parameters Controls_To_Record() const;
@@ -110,6 +119,8 @@ private:
     void Chain_Address_Boxes(const std::vector<QLineEdit*>& chain);
 
     App_Context& Ctx;
+    // The record as the last show put it into the controls.
+    Communication_Parameters Shown;
     // The box that a "." moves to, for each of the twenty address boxes (nullptr: the last one).
     std::vector<std::pair<QLineEdit*, QLineEdit*>> Dot_Next;
 };

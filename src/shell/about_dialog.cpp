@@ -57,6 +57,10 @@ TFAbout::TFAbout(App_Context& ctx, QWidget* parent)
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Label4, &Click_Label::clicked, this, [this] { Label4Click(); });
     connect(Image2, &Click_Label::clicked, this, [this] { Label4Click(); });
+    // The logo opens the same page as the address beside it.
+    Image2->setAccessibleName(Label4->text());
+    Image2->setAccessibleDescription(Label4->text());
+    Name_Controls(this);
 }
 
 void TFAbout::FormShow()

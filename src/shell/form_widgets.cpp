@@ -1,11 +1,17 @@
 #include "shell/form_widgets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QVBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 namespace swx {
@@ -26,6 +32,8 @@ QFont Window_Font(int pixels, bool bold)
     return font;
 }
 
+const QColor Panel_Colour(248, 247, 237);
+
 Title_Panel::Title_Panel(const QString& code, QWidget* parent)
     : QWidget(parent)
 {
@@ -33,7 +41,7 @@ Title_Panel::Title_Panel(const QString& code, QWidget* parent)
     setFixedHeight(69);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Window, Panel_Colour);
     setPalette(pal);
     L_SW_Code = new QLabel(code, this);
     L_SW_Code->setTextFormat(Qt::PlainText);
@@ -116,6 +124,16 @@ void Image_Button::focusInEvent(QFocusEvent* event)
     QAbstractButton::focusInEvent(event);
 }
 
+void Image_Button::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void Image_Button::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -152,6 +170,47 @@ void Image_Button::paintEvent(QPaintEvent*)
 }
 
 namespace {
+const char* const Caption_Label_Property = "swx_caption_label";
+
+QString Plain(const QString& text)
+{
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+} // namespace
+
+void Label_For(QWidget* control, QLabel* label)
+{
+    control->setProperty(Caption_Label_Property, QVariant::fromValue<QObject*>(label));
+}
+
+void Name_Controls(QWidget* root)
+{
+    const QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        QString caption;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            caption = b->text();
+        else if (qobject_cast<Click_Label*>(w))
+            caption = static_cast<QLabel*>(w)->text();
+        else if (auto* l = qobject_cast<QLabel*>(w); l && l->text().contains(QLatin1String("<a ")))
+            caption = l->text();
+        else if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w)
+                 && !(qobject_cast<QAbstractItemView*>(w) && !qobject_cast<QHeaderView*>(w)))
+            continue; // not a control
+        caption = Plain(caption).remove(QLatin1Char('&')).trimmed();
+        if (caption.isEmpty())
+            if (auto* label = qobject_cast<QLabel*>(w->property(Caption_Label_Property).value<QObject*>()))
+                caption = label->text().trimmed();
+        const QString hint = Plain(w->toolTip()).trimmed();
+        const QString name = caption.isEmpty() ? hint : caption;
+        if (name.isEmpty())
+            continue;
+        w->setAccessibleName(name);
+        w->setAccessibleDescription(hint.isEmpty() ? name : hint);
+    }
+}
+
+namespace {
 std::function<void(const QString&)>& Web_Opener()
 {
     static std::function<void(const QString&)> opener;
@@ -183,22 +242,22 @@ QWidget* Parent_Window()
 
 void Message_Box_Prompter::Error(const QString& text)
 {
-    QMessageBox::critical(Parent_Window(), QApplication::applicationDisplayName(), text);
+    QMessageBox::critical(Parent_Window(), Title, text);
 }
 
 void Message_Box_Prompter::Warning(const QString& text)
 {
-    QMessageBox::warning(Parent_Window(), QApplication::applicationDisplayName(), text);
+    QMessageBox::warning(Parent_Window(), Title, text);
 }
 
 void Message_Box_Prompter::Information(const QString& text)
 {
-    QMessageBox::information(Parent_Window(), QApplication::applicationDisplayName(), text);
+    QMessageBox::information(Parent_Window(), Title, text);
 }
 
 Prompter::Answer Message_Box_Prompter::Ask_Yes_No(const QString& text)
 {
-    return QMessageBox::question(Parent_Window(), QApplication::applicationDisplayName(), text,
+    return QMessageBox::question(Parent_Window(), Title, text,
                                  QMessageBox::Yes | QMessageBox::No)
                    == QMessageBox::Yes
                ? Answer::Yes
@@ -207,7 +266,7 @@ Prompter::Answer Message_Box_Prompter::Ask_Yes_No(const QString& text)
 
 Prompter::Answer Message_Box_Prompter::Ask_Yes_No_Cancel(const QString& text)
 {
-    switch (QMessageBox::question(Parent_Window(), QApplication::applicationDisplayName(), text,
+    switch (QMessageBox::question(Parent_Window(), Title, text,
                                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -220,7 +279,7 @@ Prompter::Answer Message_Box_Prompter::Ask_Yes_No_Cancel(const QString& text)
 
 Prompter::Answer Message_Box_Prompter::Ask_Ok_Cancel(const QString& text)
 {
-    return QMessageBox::question(Parent_Window(), QApplication::applicationDisplayName(), text,
+    return QMessageBox::question(Parent_Window(), Title, text,
                                  QMessageBox::Ok | QMessageBox::Cancel)
                    == QMessageBox::Ok
                ? Answer::Ok

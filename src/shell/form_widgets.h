@@ -58,11 +58,22 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    // Enter presses the button like the space bar does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool Hot = false;
     bool Keyboard_Focus = false;
 };
+
+// Accessibility: gives every control under `root` (buttons, check boxes, edit boxes, lists,
+// clickable labels) an accessible name and description from the texts the user sees. The name is
+// the control's caption, else the caption of the label set with Label_For, else its hint; the
+// description is its hint, else its name. A control with none of these keeps the name it was
+// given. Windows call it at the end of Set_Lang, so that the names follow the language.
+void Name_Controls(QWidget* root);
+// Records `label` as the caption of `control` for Name_Controls.
+void Label_For(QWidget* control, QLabel* label);
 
 // The windows' font: Verdana at `pixels` pixels, or the desktop's own family where Verdana is
 // not installed (named directly, which spares the font system a slow search for a substitute).
@@ -72,9 +83,10 @@ QFont Window_Font(int pixels, bool bold = false);
 void Open_Web_Address(const QString& url);
 void Set_Web_Opener(std::function<void(const QString&)> opener);
 
-// Message boxes over the active modal window.
+// Message boxes over the active modal window, titled `Title`.
 class Message_Box_Prompter : public Prompter {
 public:
+    QString Title;
     void Error(const QString& text) override;
     void Warning(const QString& text) override;
     void Information(const QString& text) override;

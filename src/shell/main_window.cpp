@@ -183,6 +183,7 @@ void TFOrvaloFirmWare::Set_Lang()
     if (LL_Update->isVisibleTo(this))
         LL_Update->setText(Link_Html(Checker.Download_Url(), t[19]));
     Set_Name_Conf();
+    Name_Controls(this);
 }
 
 void TFOrvaloFirmWare::Set_Name_Conf()
@@ -289,6 +290,7 @@ void TFOrvaloFirmWare::Timer_UpdateTimer()
     if (Checker.Check_Version(Ctx.Ws.SW_Code)) {
         LL_Update->setText(Link_Html(Checker.Download_Url(), Ctx.Texts[19]));
         LL_Update->show();
+        Name_Controls(this);
     } else {
         LL_Update->hide();
     }

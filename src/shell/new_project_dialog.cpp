@@ -48,6 +48,7 @@ TFNew_Project::TFNew_Project(App_Context& ctx, QWidget* parent)
     connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(E_New_Proj, &QLineEdit::returnPressed, this, [this] { Btn_OKClick(); });
+    Label_For(E_New_Proj, Label1);
     Set_Lang();
 }
 
@@ -62,6 +63,7 @@ void TFNew_Project::Set_Lang()
     E_New_Proj->setToolTip(t[108]);
     Btn_OK->setToolTip(t[109]);
     Btn_Cancel->setToolTip(t[110]);
+    Name_Controls(this);
 }
 
 void TFNew_Project::FormShow()

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace swx {
 
@@ -49,13 +50,22 @@ TFOpenConf::TFOpenConf(App_Context& ctx, QWidget* parent)
     Btn_Cancel = new QPushButton(buttons);
     Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     Btn_Cancel->setFixedSize(110, 28);
-    Btn_OK->setAutoDefault(false);
-    Btn_Cancel->setAutoDefault(false);
+    // Enter presses the focused button, and OK while the list has the focus.
+    Btn_OK->setAutoDefault(true);
+    Btn_Cancel->setAutoDefault(true);
     row->addWidget(Btn_OK);
     row->addWidget(Btn_Cancel);
     column->addWidget(buttons);
 
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
+    // A double-click on a project opens it, as does Enter (OK is the default button).
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        ListBox1->setCurrentItem(item);
+        ListBox1Click();
+        accept();
+    });
+    Btn_OK->setDefault(true);
+    Label_For(ListBox1, Label1);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     Set_Lang();
@@ -72,12 +82,16 @@ void TFOpenConf::Set_Lang()
     ListBox1->setToolTip(t[205]);
     Btn_OK->setToolTip(t[206]);
     Btn_Cancel->setToolTip(t[207]);
+    Name_Controls(this);
 }
 
 void TFOpenConf::FormShow()
 {
     const Workspace& ws = Ctx.Ws;
-    const QStringList projects = ws.Load_Existing_Configuration();
+    // Listed in alphabetical order, whatever order the file system gives.
+    QStringList projects = ws.Load_Existing_Configuration();
+    std::stable_sort(projects.begin(), projects.end(),
+                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     {
         const QSignalBlocker quiet(ListBox1);
         ListBox1->clear();
@@ -92,6 +106,7 @@ void TFOpenConf::FormShow()
         row = 0;
     ListBox1->setCurrentRow(row);
     ListBox1Click();
+    ListBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void TFOpenConf::ListBox1Click()

@@ -149,6 +149,7 @@ void TFSoftOptions::Set_Lang()
     L_Sel_Lang->setText(t[304] + Language_In_Use);
     L_Page_Lang->setText(t[305] + QString::number(Show_Page) + t[306] + QString::number(Page_Count()));
     Show_Check_Result();
+    Name_Controls(this);
 }
 
 void TFSoftOptions::FormShow()
@@ -215,7 +216,11 @@ void TFSoftOptions::Update_Lang_Page(int page)
             flag.load(fallback);
         I_L[k]->setPixmap(flag);
         I_L[k]->setVisible(!flag.isNull());
+        // The flag picture is named after its language.
+        I_L[k]->setAccessibleName(name);
+        I_L[k]->setAccessibleDescription(name);
     }
+    Name_Controls(this);
 }
 
 void TFSoftOptions::Btn_NextClick(QPushButton* sender)
@@ -285,6 +290,7 @@ void TFSoftOptions::Show_Check_Result()
         LL_Check_Update->setText(Link_Html(Checker.Download_Url(), Ctx.Texts[314]));
     else if (Check_Result == 0)
         LL_Check_Update->setText(Ctx.Texts[315].toHtmlEscaped());
+    Name_Controls(this);
 }
 
 } // namespace swx

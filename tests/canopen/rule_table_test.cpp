@@ -39,28 +39,52 @@ protected:
 
 } // namespace
 
-TEST_F(Rule_Table_Test, InsertMovesRowsDownAndDropsTheLastRow)
+TEST_F(Rule_Table_Test, InsertMovesRowsDownButNeverPushesTheLastRowOut)
 {
     Rule_Tables pdo(Pdo_Rules());
     Rule_Table& t = pdo.A; // 30 rows
-    for (int r = 1; r <= 30; ++r)
+    for (int r = 1; r <= 29; ++r)
         Fill_Row(t, r);
     const QStringList row2 = Row(t, 2), row29 = Row(t, 29);
 
-    t.Insert_Row(2);
+    EXPECT_TRUE(t.Insert_Row(2));
     EXPECT_EQ(Row(t, 2), Empty(t));
     EXPECT_EQ(Row(t, 3), row2);
-    EXPECT_EQ(Row(t, 30), row29); // what row 30 held is gone
+    EXPECT_EQ(Row(t, 30), row29);
     EXPECT_EQ(Row(t, 1).first(), QStringLiteral("1.1"));
     EXPECT_TRUE(Ask.Messages.empty());
 
-    t.Insert_Row(30); // on the last row it only clears it
-    EXPECT_EQ(Row(t, 30), Empty(t));
-    EXPECT_EQ(Row(t, 29).first(), QStringLiteral("28.1"));
+    // Row 30 is in use now: inserting anywhere, also on row 30 itself, is refused and changes
+    // nothing.
+    const std::vector<QString> full = t.All_Cells();
+    EXPECT_FALSE(t.Insert_Row(5));
+    EXPECT_FALSE(t.Insert_Row(30));
+    EXPECT_EQ(t.All_Cells(), full);
 
-    t.Insert_Row(1, /*enableColumn=*/true); // tables with an enable column start the row enabled
-    EXPECT_EQ(t.Cell(1, 1), QStringLiteral("Y"));
-    EXPECT_EQ(t.Cell(1, 2), QString());
+    // A check box alone does not put the last row in use.
+    Rule_Table& tx = pdo.B;
+    tx.Set_Cell(30, 12, QStringLiteral("Y"));
+    tx.Set_Cell(1, 1, QStringLiteral("0x181"));
+    EXPECT_TRUE(tx.Insert_Row(1, /*enableColumn=*/true)); // tables with an enable column start the row enabled
+    EXPECT_EQ(tx.Cell(1, 1), QStringLiteral("Y"));
+    EXPECT_EQ(tx.Cell(2, 1), QStringLiteral("0x181"));
+    EXPECT_EQ(tx.Cell(30, 12), QString());
+}
+
+TEST_F(Rule_Table_Test, RowsNotSavedAreTheRowsInUseFromTheFirstEmptyKeyCellOn)
+{
+    Rule_Tables client(Sdo_Client_Rules());
+    Rule_Table& t = client.B; // SDO Write: column 6 is the On Change check box
+    t.Set_Cell(1, 1, QStringLiteral("1"));
+    t.Set_Cell(2, 3, QStringLiteral("5"));   // key cell empty, another cell filled: not saved
+    t.Set_Cell(3, 6, QStringLiteral("Y"));   // only a check box: nothing to lose
+    t.Set_Cell(4, 1, QStringLiteral(" "));   // blank key: nothing to lose either
+    t.Set_Cell(7, 1, QStringLiteral("2"));
+    t.Set_Cell(8, 11, QStringLiteral("note"));
+    t.Set_Cell(256, 1, QStringLiteral("3"));
+    EXPECT_EQ(t.Used_Rows(), 1);
+    EXPECT_EQ(t.Rows_Not_Saved(), (std::vector<int>{2, 7, 8, 256}));
+    EXPECT_TRUE(client.A.Rows_Not_Saved().empty());
 }
 
 TEST_F(Rule_Table_Test, DeleteAsksWithTheRowNumberAndMovesRowsUpOnYesOnly)
@@ -196,7 +220,7 @@ TEST_F(Rule_Table_Test, CellNumbersFollowTheIntegerSyntaxWithMinusOneForAnything
         EXPECT_EQ(Rule_Table::Read_Number(QString::fromLatin1(c.Text)), c.Value) << c.Text;
 }
 
-TEST_F(Rule_Table_Test, LoadFillsRowsByChildOrderAndAttributeNameAndIgnoresExtraChildren)
+TEST_F(Rule_Table_Test, LoadFillsRowsByChildOrderAndAttributeNameAndCountsRowsLeftOut)
 {
     QTemporaryDir dir;
     QByteArray file = "<PDO_CANopen><Receive_PDO>"
@@ -211,7 +235,10 @@ TEST_F(Rule_Table_Test, LoadFillsRowsByChildOrderAndAttributeNameAndIgnoresExtra
 
     Rule_Tables pdo(Pdo_Rules());
     pdo.A.Set_Cell(1, 5, QStringLiteral("stale"));
-    EXPECT_EQ(Load_Rule_File(path, pdo).Status, Rule_File_Status::Ok);
+    const Rule_File_Result loaded = Load_Rule_File(path, pdo);
+    EXPECT_EQ(loaded.Status, Rule_File_Status::Ok);
+    EXPECT_EQ(loaded.Left_Out[0], 2); // rows 31 and 32 (the comment is no row)
+    EXPECT_EQ(loaded.Left_Out[1], 0);
     EXPECT_EQ(pdo.A.Cell(1, 1), QStringLiteral("0x181"));
     EXPECT_EQ(pdo.A.Cell(1, 2), QStringLiteral("2"));
     EXPECT_EQ(pdo.A.Cell(1, 5), QString());

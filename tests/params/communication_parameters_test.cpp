@@ -217,8 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
         Fault_Case{"mask 2", [](auto& p) { p.OPC_UA_Client_SM[1] = "1000"; }, 811},
         Fault_Case{"mask 3", [](auto& p) { p.OPC_UA_Client_SM[2] = "ff"; }, 812},
         Fault_Case{"mask 4", [](auto& p) { p.OPC_UA_Client_SM[3] = "99999999999"; }, 813},
-        Fault_Case{"IP and mask checked while DHCP is on", [](auto& p) {
-            p.Eth_Conn_DHCP_Cable = true; p.OPC_UA_Client_SM[0] = "256"; }, 810},
+        // With DHCP on the cable the device takes its address, mask and gateway from the DHCP
+        // server, so the stale values typed for them are not checked (they are still saved).
+        Fault_Case{"address, mask and gateway skipped while DHCP is on", [](auto& p) {
+            p.Eth_Conn_DHCP_Cable = true; p.OPC_UA_Client_EN_GAT = true; p.OPC_UA_Client_IP[0] = "abc";
+            p.OPC_UA_Client_SM[0] = "256"; p.OPC_UA_Client_GAT[3] = "999"; }, 0},
+        Fault_Case{"DHCP leaves the other checks in place", [](auto& p) {
+            p.Eth_Conn_DHCP_Cable = true; p.OPC_UA_Client_SM[0] = "256"; p.CANopen_IDDev = "0"; }, 855},
         Fault_Case{"gateway 1", [](auto& p) { p.OPC_UA_Client_EN_GAT = true; p.OPC_UA_Client_GAT[0] = "256"; }, 814},
         Fault_Case{"gateway 2", [](auto& p) { p.OPC_UA_Client_EN_GAT = true; p.OPC_UA_Client_GAT[1] = "-1"; }, 815},
         Fault_Case{"gateway 3", [](auto& p) { p.OPC_UA_Client_EN_GAT = true; p.OPC_UA_Client_GAT[2] = "a"; }, 816},

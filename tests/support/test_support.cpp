@@ -1,9 +1,16 @@
 #include "support/test_support.h"
 
+#include "shell/form_widgets.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -82,6 +89,24 @@ void Copy_Tree(const QString& from, const QString& to)
         else
             QFile::copy(it.filePath(), to + QLatin1Char('/') + rel);
     }
+}
+
+QStringList Controls_Without_Accessible_Name(const QWidget* window)
+{
+    QStringList missing;
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        const auto* label = qobject_cast<const QLabel*>(w);
+        const bool control = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
+                             || qobject_cast<const QComboBox*>(w)
+                             || (qobject_cast<const QAbstractItemView*>(w) && !qobject_cast<const QHeaderView*>(w))
+                             || qobject_cast<const Click_Label*>(w)
+                             || (label && label->text().contains(QLatin1String("<a ")));
+        if (!control || !w->isVisibleTo(window))
+            continue;
+        if (w->accessibleName().trimmed().isEmpty() || w->accessibleDescription().trimmed().isEmpty())
+            missing.append(QLatin1String(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName());
+    }
+    return missing;
 }
 
 } // namespace swx::test

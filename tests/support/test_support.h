@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <deque>
 
+class QWidget;
+
 namespace swx::test {
 
 class Scripted_Prompter : public Prompter {
@@ -58,5 +60,9 @@ void Write_File(const QString& path, const QByteArray& data);
 QString Fixtures_Dir();
 // Copies a folder tree.
 void Copy_Tree(const QString& from, const QString& to);
+
+// The controls shown in `window` (buttons, check boxes, edit boxes, lists and grids, clickable
+// labels and links) that lack an accessible name or description, as "class name" entries.
+QStringList Controls_Without_Accessible_Name(const QWidget* window);
 
 } // namespace swx::test
