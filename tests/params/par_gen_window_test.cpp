@@ -1,6 +1,7 @@
 #include "params/par_gen_window.h"
 #include "texts/text_table.h"
 #include "project/workspace.h"
+#include "shell/form_widgets.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 using namespace swx;
@@ -237,7 +239,9 @@ TEST_F(Par_Gen_Window, CancelLeavesTheFileUntouched)
     EXPECT_EQ(S(Edit("E_CANopen_IDDevice")->text()), "7");
     Type("E_CANopen_IDDevice", "9");
     Type("E_NTP_Server_URL", "other");
+    Ask.Answers = {Scripted_Prompter::Answer::Yes}; // discard the changes
     Click(Find<QPushButton>("Btn_Cancel"));
+    EXPECT_EQ(Ask.Texts(), QStringList{"The changes made in this window are not saved. Do you want to discard them?"});
     EXPECT_FALSE(Window->isVisible());
     EXPECT_EQ(Window->result(), QDialog::Rejected);
     EXPECT_EQ(Read_File(Ws.File_ParGen), file);
@@ -340,4 +344,106 @@ TEST_F(Par_Gen_Window, TabWalksThePanelsInOrderAndPanelsCollapse)
     EXPECT_LT(Window->CP_NTP->y(), bottom) << "the panels below move up";
     panel->Chevron->click();
     EXPECT_TRUE(Edit("E_CANopen_IDDevice")->isVisible());
+}
+
+// A fault leads to its box: the panel unfolds, the box scrolls into view and takes the focus
+// with its text selected.
+TEST_F(Par_Gen_Window, AFaultLeadsToTheBoxThatHoldsIt)
+{
+    Open();
+    Type("E_CANopen_IDDevice", "128");
+    Window->CP_CANopen->Chevron->click();
+    Window->resize(460, 300);
+    QTest::qWait(10);
+    Click(Find<QPushButton>("Btn_OK"));
+    EXPECT_EQ(Ask.Texts(), QStringList{"Error CANopen!! ID Device must be between 1 and 127"});
+    QLineEdit* box = Edit("E_CANopen_IDDevice");
+    EXPECT_FALSE(Window->CP_CANopen->Collapsed());
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(S(box->selectedText()), "128");
+    const QRect shown = QRect(box->mapTo(Window->CPG->viewport(), QPoint()), box->size());
+    EXPECT_TRUE(Window->CPG->viewport()->rect().contains(shown));
+
+    // A box that cannot take the focus is named in the message.
+    box->setEnabled(false);
+    Ask.Clear();
+    Click(Find<QPushButton>("Btn_OK"));
+    EXPECT_EQ(Ask.Texts(), QStringList{"Error CANopen!! ID Device must be between 1 and 127 The value is in a box that "
+                                       "is disabled now: ID Device"});
+    Ask.Answers = {Scripted_Prompter::Answer::Yes};
+    Window->reject();
+}
+
+// With DHCP on the cable the device takes its address from the DHCP server: a stale address in
+// the disabled boxes is saved as typed and no longer blocks OK.
+TEST_F(Par_Gen_Window, DhcpKeepsAStaleAddressFromBlockingTheSave)
+{
+    Open();
+    Type("E_OPC_UA_Client_IP1", "300");
+    Click(Check("CB_EthConn_En_DHCP_Cable"));
+    ASSERT_FALSE(Edit("E_OPC_UA_Client_IP1")->isEnabled());
+    Click(Find<QPushButton>("Btn_OK"));
+    EXPECT_TRUE(Ask.Messages.empty()) << S(Ask.Last());
+    EXPECT_EQ(Window->result(), QDialog::Accepted);
+    const QByteArray saved = Read_File(Ws.File_ParGen);
+    EXPECT_TRUE(saved.contains("<OPC_UA_Client_IP1>300</OPC_UA_Client_IP1>"));
+    EXPECT_TRUE(saved.contains("<Eth_Conn_DHCP_Cable>1</Eth_Conn_DHCP_Cable>"));
+
+    // Without DHCP the address is the device's own again, and checked.
+    Open();
+    Click(Check("CB_EthConn_En_DHCP_Cable"));
+    Click(Find<QPushButton>("Btn_OK"));
+    EXPECT_EQ(Ask.Texts(), QStringList{"Error OPC UA Client!! IP Address 1 must be between 0 and 255"});
+    EXPECT_TRUE(Edit("E_OPC_UA_Client_IP1")->hasFocus());
+    Ask.Answers = {Scripted_Prompter::Answer::Yes};
+    Window->reject();
+}
+
+// Cancel, Escape and the close box ask before changes are dropped; No keeps the window open with
+// the edits, and an unchanged window closes at once.
+TEST_F(Par_Gen_Window, ClosingWithChangesAsksFirst)
+{
+    const QString question = "The changes made in this window are not saved. Do you want to discard them?";
+    const struct {
+        const char* Name;
+        std::function<void()> Close;
+    } ways[] = {
+        {"Cancel", [&] { Click(Find<QPushButton>("Btn_Cancel")); }},
+        {"Escape", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"close box", [&] { Window->close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.Name);
+        Ask.Clear();
+        Open();
+        way.Close();
+        EXPECT_FALSE(Window->isVisible());
+        EXPECT_TRUE(Ask.Messages.empty());
+
+        Open();
+        Click(Check("CB_CANopen_SetOpe"));
+        Ask.Answers = {Scripted_Prompter::Answer::No};
+        way.Close();
+        EXPECT_TRUE(Window->isVisible());
+        EXPECT_EQ(Ask.Texts(), QStringList{question});
+        EXPECT_TRUE(Check("CB_CANopen_SetOpe")->isChecked());
+
+        Ask.Answers = {Scripted_Prompter::Answer::Yes};
+        way.Close();
+        EXPECT_FALSE(Window->isVisible());
+        EXPECT_EQ(Window->result(), QDialog::Rejected);
+        EXPECT_FALSE(QFileInfo::exists(Ws.File_ParGen));
+    }
+}
+
+TEST_F(Par_Gen_Window, EveryControlHasAnAccessibleNameAndTheTitlePanelTheWindowColour)
+{
+    Open();
+    EXPECT_EQ(test::Controls_Without_Accessible_Name(Window.get()), QStringList());
+    EXPECT_EQ(S(Edit("E_CANopen_IDDevice")->accessibleName()), "ID Device");
+    EXPECT_EQ(S(Edit("E_CANopen_IDDevice")->accessibleDescription()), "Insert the ID Device of CANopen, between 1 and 127");
+    EXPECT_EQ(S(Edit("E_OPC_UA_Client_SM2")->accessibleName()), "Insert Second byte of SubNet Mask");
+    EXPECT_EQ(S(Check("CB_CANopen_SetOpe")->accessibleName()), "Set Operational State at Start-Up");
+    EXPECT_EQ(S(Window->CP_NTP->Chevron->accessibleName()), "4. NTP (Network Time Protocol)");
+    EXPECT_EQ(Window->Title->palette().color(QPalette::Window), QColor(248, 247, 237));
 }
