@@ -149,6 +149,8 @@ void Rule_Window::FormShow()
         if (loaded.Left_Out[t] > 0)
             leftOut.append(PageControl1->tabText(t) + QStringLiteral(": ") + QString::number(loaded.Left_Out[t]));
     if (!leftOut.isEmpty())
+        // "The file holds more rows than the table; rows left out: " ... ". The file keeps them until
+        // you confirm with OK."
         Ctx.Ask.Warning(Ctx.Texts.Text(1114) + leftOut.join(QStringLiteral("; ")) + Ctx.Texts.Text(1115));
 }
 
@@ -174,6 +176,7 @@ bool Rule_Window::Changed() const
 
 void Rule_Window::reject()
 {
+    // "The changes made in this window are not saved. Do you want to discard them?"
     if (Changed() && Ctx.Ask.Ask_Yes_No(Ctx.Texts.Text(1110)) != Prompter::Answer::Yes)
         return;
     QDialog::reject();
@@ -194,6 +197,8 @@ void Rule_Window::Btn_OKClick()
             firstTable = t;
         lost.append(PageControl1->tabText(t) + QStringLiteral(": ") + Row_List(rows));
     }
+    // "These rows hold data but lie below the first row whose first column is empty, so they would
+    // not be saved: " ... ". Save without them?"
     if (firstTable >= 0
         && Ctx.Ask.Ask_Yes_No(Ctx.Texts.Text(1111) + lost.join(QStringLiteral("; ")) + Ctx.Texts.Text(1112))
                != Prompter::Answer::Yes) {

@@ -498,6 +498,7 @@ bool TFParGen::Changed() const
 
 void TFParGen::reject()
 {
+    // "The changes made in this window are not saved. Do you want to discard them?"
     if (Changed() && Ctx.Ask.Ask_Yes_No(Ctx.Texts.Text(1110)) != Prompter::Answer::Yes)
         return;
     QDialog::reject();
@@ -560,7 +561,7 @@ void TFParGen::Btn_OKClick()
                 if (auto* edit = qobject_cast<QLineEdit*>(box))
                     edit->selectAll();
             } else {
-                message += Ctx.Texts.Text(1117) + Control_Name(box);
+                message += Ctx.Texts.Text(1117) + Control_Name(box); // " The value is in a box that is disabled now: "
             }
         }
         Ctx.Ask.Error(message);

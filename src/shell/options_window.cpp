@@ -1,5 +1,6 @@
 #include "shell/options_window.h"
 
+#include "common/prompter.h"
 #include "shell/form_widgets.h"
 #include "texts/text_table.h"
 #include "project/version_check.h"
@@ -272,6 +273,22 @@ void TFSoftOptions::Btn_OKClick()
     ws.Enable_Jump_Field_Tables = CB_Soft_Set_Jump_Table->isChecked();
     ws.Double_Click_Auto_Size = CB_DoubleClick_Auto_Size->isChecked();
     accept();
+}
+
+bool TFSoftOptions::Changed() const
+{
+    const Workspace& ws = Ctx.Ws;
+    return Language_In_Use != ws.Language || CB_En_Con->isChecked() != ws.Enable_Internet
+           || CB_Update->isChecked() != ws.Enable_Update || CB_Soft_Set_Jump_Table->isChecked() != ws.Enable_Jump_Field_Tables
+           || CB_DoubleClick_Auto_Size->isChecked() != ws.Double_Click_Auto_Size;
+}
+
+void TFSoftOptions::reject()
+{
+    // "The changes made in this window are not saved. Do you want to discard them?"
+    if (Changed() && Ctx.Ask.Ask_Yes_No(Ctx.Texts[1110]) != Prompter::Answer::Yes)
+        return;
+    QDialog::reject();
 }
 
 void TFSoftOptions::Btn_Check_UpdateClick()

@@ -43,6 +43,10 @@ public:
     void Btn_OKClick();
     void Btn_Check_UpdateClick();
     int Page_Count() const { return int((SL_Languages.size() + 5) / 6); }
+    // Whether the choices differ from the settings the window was shown with.
+    bool Changed() const;
+    // Cancel, Escape and the close box: a window with changes asks before dropping them.
+    void reject() override;
 
     QLabel* L_SW_Code;
     QLabel* L_SW_Desc;

@@ -254,13 +254,20 @@ TEST_F(Shell_Window, OptionsOkRewritesTheSettingsAndCancelDoesNot)
     Start();
     ASSERT_FALSE(QFileInfo::exists(Path("Orvale.xml")));
 
-    // Cancel after changes: nothing is written, nothing changes.
+    // Cancel after changes asks first; dropping them writes nothing and changes nothing.
+    const QString question = QStringLiteral("The changes made in this window are not saved. Do you want to discard them?");
     test::When_Modal([&](QWidget* dialog) {
         Click(Find<QCheckBox>(dialog, "CB_En_Con"));
         Click(Find<QCheckBox>(dialog, "CB_Soft_Set_Jump_Table"));
+        Ask.Answers = {Prompter::Answer::No};
+        Click(Find<QPushButton>(dialog, "Btn_Cancel"));
+        EXPECT_TRUE(dialog->isVisible());
+        Ask.Answers = {Prompter::Answer::Yes};
         Click(Find<QPushButton>(dialog, "Btn_Cancel"));
     });
     Click(Main().Btn_Opz);
+    EXPECT_EQ(Ask.Texts(), (QStringList{question, question}));
+    Ask.Clear();
     EXPECT_FALSE(QFileInfo::exists(Path("Orvale.xml")));
     EXPECT_FALSE(App->Ws.Enable_Internet);
     EXPECT_FALSE(App->Ws.Enable_Jump_Field_Tables);
@@ -299,10 +306,17 @@ TEST_F(Shell_Window, OptionsOkRewritesTheSettingsAndCancelDoesNot)
     // A later Cancel leaves the file as it is, byte for byte.
     test::When_Modal([&](QWidget* dialog) {
         Click(Find<QCheckBox>(dialog, "CB_Soft_Set_Jump_Table"));
+        Ask.Answers = {Prompter::Answer::Yes};
         Click(Find<QPushButton>(dialog, "Btn_Cancel"));
     });
     Click(Main().Btn_Opz);
     EXPECT_EQ(test::Read_File(Path("Orvale.xml")), saved);
+    EXPECT_EQ(Ask.Texts(), QStringList{question});
+
+    // Unchanged, Cancel closes at once.
+    Ask.Clear();
+    test::When_Modal([&](QWidget* dialog) { Click(Find<QPushButton>(dialog, "Btn_Cancel")); });
+    Click(Main().Btn_Opz);
     EXPECT_TRUE(Ask.Messages.empty());
 }
 
@@ -338,10 +352,10 @@ TEST_F(Shell_Window, PickingALanguageChangesEveryWindowAtOnce)
     EXPECT_EQ(Main().L_Begin->text(), QStringLiteral("Begin"));
     EXPECT_EQ(otherWindow, 0);
 
-    // "Yes": every window shows German while the options window is still open; Cancel keeps the
-    // stored language but the texts stay for this run.
+    // "Yes": every window shows German while the options window is still open; Cancel (and Yes
+    // to dropping the change) keeps the stored language but the texts stay for this run.
     Ask.Clear();
-    Ask.Answers = {Prompter::Answer::Yes};
+    Ask.Answers = {Prompter::Answer::Yes, Prompter::Answer::Yes};
     test::When_Modal([&](QWidget* dialog) {
         Click(Find<QLabel>(dialog, "I_L1")->isHidden() ? Find<QLabel>(dialog, "L_L1") : Find<QLabel>(dialog, "I_L1"));
         EXPECT_EQ(Main().L_Begin->text(), QStringLiteral("Anfang"));
@@ -359,7 +373,8 @@ TEST_F(Shell_Window, PickingALanguageChangesEveryWindowAtOnce)
         Click(Find<QPushButton>(dialog, "Btn_Cancel"));
     });
     Click(Main().Btn_Opz);
-    EXPECT_EQ(Ask.Texts(), QStringList{"Do you want to change the Language from English to Deutsch?"});
+    EXPECT_EQ(Ask.Texts(), (QStringList{"Do you want to change the Language from English to Deutsch?",
+                                        "The changes made in this window are not saved. Do you want to discard them?"}));
     EXPECT_EQ(App->Ws.Language, QStringLiteral("English"));
     EXPECT_EQ(Main().L_Begin->text(), QStringLiteral("Anfang"));
     EXPECT_FALSE(QFileInfo::exists(Path("Orvale.xml")));
