@@ -42,10 +42,15 @@
  *
  * Failures: opcua_client_begin returns n <= 0 (0 when the scan succeeded and
  * found no variable, -1 on any failure); opcua_last_error then gives the
- * reason in English.
+ * reason in English ("cancelled" after opcua_cancel).
  *
- * Time-outs: OPCUA_SEARCH_CONNECT_TIMEOUT_MS for the TCP connection and
- * OPCUA_SEARCH_REQUEST_TIMEOUT_MS for every request/response exchange.
+ * Time-outs: OPCUA_SEARCH_CONNECT_TIMEOUT_MS for the TCP connection; one
+ * deadline per request, from sending it to the last chunk of its answer
+ * (OPCUA_SEARCH_REQUEST_TIMEOUT_MS unless opcua_set_request_timeout says
+ * otherwise), so a server that trickles its chunks cannot stretch it; and a
+ * limit for the whole scan (OPCUA_SEARCH_SCAN_TIMEOUT_MS unless
+ * opcua_set_scan_timeout says otherwise). A scan stopped by a limit fails with
+ * a reason that names that limit.
  *
  * Security: the client's application instance certificate is created on first
  * use (RSA 2048, self-signed, application URI in subjectAltName) in the PKI
@@ -55,7 +60,9 @@
  * the same address later is refused (delete the stored file to accept it).
  *
  * The functions are not meant to be called from several threads at once;
- * they are serialised internally.
+ * they are serialised internally. The exceptions are opcua_scan_progress and
+ * opcua_cancel, which any thread may call at any time, also while
+ * opcua_client_begin runs.
  */
 #ifndef OPCUA_SEARCH_H
 #define OPCUA_SEARCH_H
@@ -80,6 +87,7 @@ extern "C" {
 
 #define OPCUA_SEARCH_CONNECT_TIMEOUT_MS 5000
 #define OPCUA_SEARCH_REQUEST_TIMEOUT_MS 10000
+#define OPCUA_SEARCH_SCAN_TIMEOUT_MS 300000
 
 /* One variable found on the server (56 bytes on a 32-bit platform). */
 typedef struct opcua_structure {
@@ -130,6 +138,26 @@ OPCUA_SEARCH_API const char* OPCUA_SEARCH_CALL opcua_last_error(void);
 /* Use folder as the PKI folder (own certificate and trusted server
    certificates). Null or "" restores the default, "PKI" beside the program. */
 OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_pki_folder(const char* folder);
+
+/* How far the running scan has come: the variables found and the nodes
+   browsed so far (after the scan, its final figures; 0 at its start). Either
+   pointer may be null. Any thread, any time. */
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_scan_progress(int32_t* variables_found, int32_t* nodes_browsed);
+
+/* Stops the running opcua_client_begin: within a second it closes the
+   session and the channel (as far as the server still answers within a short
+   time) and returns -1, opcua_last_error giving "cancelled". Does nothing
+   when no scan runs, so a cancel never reaches a later scan. Any thread, any
+   time. */
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_cancel(void);
+
+/* The deadline of each request of later scans, in milliseconds; ms <= 0
+   restores OPCUA_SEARCH_REQUEST_TIMEOUT_MS. */
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_request_timeout(int32_t ms);
+
+/* The limit of each later scan as a whole, connection included, in
+   milliseconds; ms <= 0 restores OPCUA_SEARCH_SCAN_TIMEOUT_MS. */
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_scan_timeout(int32_t ms);
 
 #ifdef __cplusplus
 }

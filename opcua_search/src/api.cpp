@@ -3,6 +3,8 @@
 
 #include "client.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -26,6 +28,33 @@ std::mutex Lock;
 std::vector<Kept_Variable> Kept;
 std::string Last_Error;
 std::string Pki_Folder;
+
+// Read and written from any thread, without Lock (which a running scan holds).
+opcua::Scan_Progress Progress;
+std::atomic<int32_t> Request_Timeout_Ms{OPCUA_SEARCH_REQUEST_TIMEOUT_MS};
+std::atomic<int32_t> Scan_Timeout_Ms{OPCUA_SEARCH_SCAN_TIMEOUT_MS};
+
+// A cancel reaches only the scan that runs when it is made: the flag is cleared when a scan
+// starts and when it ends, under a lock of its own so that no cancel falls between.
+std::mutex Cancel_Lock;
+bool Scan_Running = false;
+std::atomic<bool> Cancel_Requested{false};
+
+class Running_Scan {
+public:
+    Running_Scan() { Set(true); }
+    ~Running_Scan() { Set(false); }
+    Running_Scan(const Running_Scan&) = delete;
+    Running_Scan& operator=(const Running_Scan&) = delete;
+
+private:
+    static void Set(bool running)
+    {
+        std::lock_guard<std::mutex> guard(Cancel_Lock);
+        Scan_Running = running;
+        Cancel_Requested = false;
+    }
+};
 
 std::string Text(const char* p) { return p ? std::string(p) : std::string(); }
 
@@ -94,6 +123,9 @@ OPCUA_SEARCH_API int32_t OPCUA_SEARCH_CALL opcua_client_begin(opcua_server_to_di
     Kept.clear();
     Kept.shrink_to_fit();
     Last_Error.clear();
+    Progress.Variables_Found = 0;
+    Progress.Nodes_Browsed = 0;
+    Running_Scan running;
     try {
         opcua::Scan_Options o;
         o.Url = Text(server.server_address);
@@ -106,7 +138,10 @@ OPCUA_SEARCH_API int32_t OPCUA_SEARCH_CALL opcua_client_begin(opcua_server_to_di
         o.Security_Policy = server.security_policy;
         o.Pki_Dir = Pki_Folder.empty() ? Default_Pki_Folder() : Pki_Folder;
         o.Connect_Timeout_Ms = OPCUA_SEARCH_CONNECT_TIMEOUT_MS;
-        o.Request_Timeout_Ms = OPCUA_SEARCH_REQUEST_TIMEOUT_MS;
+        o.Request_Timeout_Ms = Request_Timeout_Ms;
+        o.Scan_Timeout_Ms = Scan_Timeout_Ms;
+        o.Cancel = &Cancel_Requested;
+        o.Progress = &Progress;
         if (o.Url.empty()) throw opcua::Error("no server address");
         std::vector<opcua::Variable> vars = opcua::Scan(o);
         if (vars.size() > 0x7FFFFFFF) throw opcua::Error("too many variables");
@@ -158,6 +193,28 @@ OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_pki_folder(const char* folder)
 {
     std::lock_guard<std::mutex> guard(Lock);
     Pki_Folder = Text(folder);
+}
+
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_scan_progress(int32_t* variables_found, int32_t* nodes_browsed)
+{
+    if (variables_found) *variables_found = int32_t(std::min<uint32_t>(Progress.Variables_Found, 0x7FFFFFFF));
+    if (nodes_browsed) *nodes_browsed = int32_t(std::min<uint32_t>(Progress.Nodes_Browsed, 0x7FFFFFFF));
+}
+
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_cancel(void)
+{
+    std::lock_guard<std::mutex> guard(Cancel_Lock);
+    if (Scan_Running) Cancel_Requested = true;
+}
+
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_request_timeout(int32_t ms)
+{
+    Request_Timeout_Ms = ms > 0 ? ms : OPCUA_SEARCH_REQUEST_TIMEOUT_MS;
+}
+
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_scan_timeout(int32_t ms)
+{
+    Scan_Timeout_Ms = ms > 0 ? ms : OPCUA_SEARCH_SCAN_TIMEOUT_MS;
 }
 
 } // extern "C"

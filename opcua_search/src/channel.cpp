@@ -26,8 +26,6 @@
 
 namespace opcua {
 
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
 // The few socket calls that differ between POSIX and Winsock.
@@ -89,8 +87,12 @@ constexpr size_t Header_Size = 8;          // message type, chunk type, size
 constexpr size_t Sym_Header_Size = 16;     // + channel id + token id
 constexpr size_t Sequence_Header_Size = 8; // sequence number + request id
 
+// A cancel is seen within this time while a wait goes on.
+constexpr int Cancel_Slice_Ms = 50;
+
 int Remaining_Ms(Clock::time_point deadline)
 {
+    if (deadline == Clock::time_point::max()) return 1 << 30;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left <= 0 ? 0 : int(std::min<long long>(left, 1 << 30));
 }
@@ -149,6 +151,27 @@ size_t Read_Padding(const uint8_t* plain, size_t len, bool extra)
 
 } // namespace
 
+// ---------------------------------------------------------------- limits
+
+std::string Limit_Text(int ms)
+{
+    if (ms >= 1000 && ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+    return std::to_string(ms) + " ms";
+}
+
+int Wait_Limit::Slice_Ms() const
+{
+    return std::min({Remaining_Ms(Request_End), Remaining_Ms(Scan.End), Cancel_Slice_Ms});
+}
+
+void Wait_Limit::Throw_Expired(const std::string& what) const
+{
+    if (Scan.End <= Request_End)
+        throw Error("time-out: the scan took longer than its overall limit of " + Limit_Text(Scan.Ms) + " (" + what +
+                    ")");
+    throw Error("time-out " + what + " within the request limit of " + Limit_Text(Request_Ms));
+}
+
 // ---------------------------------------------------------------- address
 
 Endpoint_Address Parse_Url(const std::string& url)
@@ -192,7 +215,8 @@ namespace {
 
 // Name resolution has no time-out of its own: it runs on a helper thread that
 // is left to finish by itself when the deadline passes first.
-addrinfo* Resolve(const std::string& host, const std::string& port, Clock::time_point deadline)
+addrinfo* Resolve(const std::string& host, const std::string& port, Clock::time_point deadline,
+                  const Scan_Limits& limits)
 {
     struct Lookup {
         std::mutex Lock;
@@ -220,9 +244,21 @@ addrinfo* Resolve(const std::string& host, const std::string& port, Clock::time_
         lookup->Done_Signal.notify_one();
     }).detach();
     std::unique_lock<std::mutex> guard(lookup->Lock);
-    if (!lookup->Done_Signal.wait_until(guard, deadline, [&] { return lookup->Done; })) {
-        lookup->Abandoned = true;
-        throw Error("time-out resolving host " + host);
+    // Waits in short slices so that a cancel is seen while the lookup goes on.
+    while (!lookup->Done) {
+        if (limits.Cancel && limits.Cancel->load()) {
+            lookup->Abandoned = true;
+            throw Cancelled_Error(true);
+        }
+        Clock::time_point slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(Cancel_Slice_Ms));
+        lookup->Done_Signal.wait_until(guard, slice, [&] { return lookup->Done; });
+        if (!lookup->Done && Clock::now() >= deadline) {
+            lookup->Abandoned = true;
+            if (deadline == limits.End)
+                throw Error("time-out: the scan took longer than its overall limit of " + Limit_Text(limits.Ms) +
+                            " (resolving host " + host + ")");
+            throw Error("time-out resolving host " + host);
+        }
     }
     if (lookup->Result != 0 || !lookup->List) throw Error("cannot resolve host " + host);
     return lookup->List;
@@ -238,13 +274,13 @@ void Socket::Close()
     Fd = No_Socket;
 }
 
-void Socket::Connect(const std::string& host, uint16_t port, int timeout_ms)
+void Socket::Connect(const std::string& host, uint16_t port, int timeout_ms, const Scan_Limits& limits)
 {
     Close();
     Net_Start();
     std::string port_text = std::to_string(port);
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    addrinfo* list = Resolve(host, port_text, deadline);
+    Clock::time_point deadline = std::min(Clock::now() + std::chrono::milliseconds(timeout_ms), limits.End);
+    addrinfo* list = Resolve(host, port_text, deadline, limits);
     std::string where = host + ":" + port_text;
     std::string failure = "cannot connect to " + where;
     for (addrinfo* ai = list; ai; ai = ai->ai_next) {
@@ -257,10 +293,25 @@ void Socket::Connect(const std::string& host, uint16_t port, int timeout_ms)
             if (!Net_In_Progress(e)) {
                 err = e;
             } else {
-                int n = Net_Poll(fd, POLLOUT, Remaining_Ms(deadline));
+                int n = 0;
+                bool cancelled = false;
+                for (;;) {
+                    cancelled = limits.Cancel && limits.Cancel->load();
+                    int left = Remaining_Ms(deadline);
+                    if (cancelled || left == 0) break;
+                    n = Net_Poll(fd, POLLOUT, std::min(left, Cancel_Slice_Ms));
+                    if (n != 0) break;
+                }
+                if (cancelled) {
+                    Net_Close(fd);
+                    freeaddrinfo(list);
+                    throw Cancelled_Error(true);
+                }
                 if (n == 0) {
                     Net_Close(fd);
-                    failure = "time-out connecting to " + where;
+                    failure = deadline == limits.End ? "time-out: the scan took longer than its overall limit of " +
+                                                           Limit_Text(limits.Ms) + " (connecting to " + where + ")"
+                                                     : "time-out connecting to " + where;
                     break;
                 }
                 socklen_t len = sizeof err;
@@ -283,7 +334,7 @@ void Socket::Connect(const std::string& host, uint16_t port, int timeout_ms)
     if (Fd == No_Socket) throw Error(failure);
 }
 
-void Socket::Send_All(const uint8_t* p, size_t n, Clock::time_point deadline)
+void Socket::Send_All(const uint8_t* p, size_t n, const Wait_Limit& wait)
 {
     while (n > 0) {
         if (Fd == No_Socket) throw Error("connection closed");
@@ -295,13 +346,16 @@ void Socket::Send_All(const uint8_t* p, size_t n, Clock::time_point deadline)
         }
         int e = Net_Error();
         if (k < 0 && !Net_Would_Block(e)) throw Error("connection lost: " + Net_Error_Text(e));
-        int left = Remaining_Ms(deadline);
-        if (left == 0 || Net_Poll(Fd, POLLOUT, left) == 0) throw Error("time-out: the server does not take the request");
+        if (wait.Cancelled()) throw Cancelled_Error(false);
+        int slice = wait.Slice_Ms();
+        if (slice == 0) wait.Throw_Expired("sending the request: the server did not take it");
+        Net_Poll(Fd, POLLOUT, slice);
     }
 }
 
-void Socket::Receive_Exact(uint8_t* p, size_t n, Clock::time_point deadline)
+void Socket::Receive_Exact(uint8_t* p, size_t n, const Wait_Limit& wait)
 {
+    const size_t wanted = n;
     while (n > 0) {
         if (Fd == No_Socket) throw Error("connection closed");
         long k = Net_Recv(Fd, p, n);
@@ -313,25 +367,32 @@ void Socket::Receive_Exact(uint8_t* p, size_t n, Clock::time_point deadline)
         if (k == 0) throw Error("the server closed the connection");
         int e = Net_Error();
         if (!Net_Would_Block(e)) throw Error("connection lost: " + Net_Error_Text(e));
-        int left = Remaining_Ms(deadline);
-        if (left == 0 || Net_Poll(Fd, POLLIN, left) == 0) throw Error("time-out waiting for the server's answer");
+        if (wait.Cancelled()) throw Cancelled_Error(n == wanted);
+        int slice = wait.Slice_Ms();
+        if (slice == 0) wait.Throw_Expired("waiting for the server's answer: no complete answer");
+        Net_Poll(Fd, POLLIN, slice);
     }
 }
 
 // ---------------------------------------------------------------- channel
 
 Secure_Channel::Secure_Channel(const Endpoint_Address& address, int request_timeout_ms, uint32_t lifetime_ms,
-                               uint32_t buffer_size)
-    : Address(address), Request_Timeout_Ms(request_timeout_ms), Our_Buffer(std::max<uint32_t>(buffer_size, 8192)),
-      Receive_Buffer(Our_Buffer), Lifetime_Ms(lifetime_ms)
+                               uint32_t buffer_size, const Scan_Limits& limits)
+    : Address(address), Request_Timeout_Ms(request_timeout_ms), Limits(limits),
+      Our_Buffer(std::max<uint32_t>(buffer_size, 8192)), Receive_Buffer(Our_Buffer), Lifetime_Ms(lifetime_ms)
 {
 }
 
 Secure_Channel::~Secure_Channel() { Close(); }
 
-Clock::time_point Secure_Channel::Deadline() const
+Wait_Limit Secure_Channel::Request_Wait() const
 {
-    return Clock::now() + std::chrono::milliseconds(Request_Timeout_Ms);
+    Wait_Limit w;
+    // One deadline for the whole exchange: a server that trickles its chunks cannot stretch it.
+    w.Request_Ms = Closing ? std::min(Request_Timeout_Ms, Close_Budget_Ms) : Request_Timeout_Ms;
+    w.Request_End = Clock::now() + std::chrono::milliseconds(w.Request_Ms);
+    if (!Closing) w.Scan = Limits;
+    return w;
 }
 
 void Secure_Channel::Open(Security_Mode mode, const Security_Policy& policy, const Own_Identity* own,
@@ -345,7 +406,7 @@ void Secure_Channel::Open(Security_Mode mode, const Security_Policy& policy, con
         Server_Cert = Leaf_Certificate(server_cert);
         Server_Key = Public_Key_Of_Der_Cert(Server_Cert);
     }
-    Sock.Connect(Address.Host, Address.Port, connect_timeout_ms);
+    Sock.Connect(Address.Host, Address.Port, connect_timeout_ms, Limits);
     Hello();
     Open_Secure_Channel(false);
 }
@@ -362,11 +423,12 @@ void Secure_Channel::Hello()
     w.U32(Our_Max_Chunks);
     w.Str(Address.Url);
     w.Put_U32_At(4, uint32_t(w.Size()));
-    Sock.Send_All(w.Buf.data(), w.Size(), Deadline());
+    const Wait_Limit wait = Request_Wait();
+    Sock.Send_All(w.Buf.data(), w.Size(), wait);
 
     char type[3];
     char chunk_type;
-    Bytes msg = Receive_Chunk(type, chunk_type);
+    Bytes msg = Receive_Chunk(type, chunk_type, wait);
     Reader r(msg);
     r.Skip(Header_Size);
     if (std::memcmp(type, "ERR", 3) == 0) Throw_Error_Message(r, "the server refused the connection");
@@ -437,10 +499,11 @@ void Secure_Channel::Open_Secure_Channel(bool renew)
         w.Raw(cipher);
         if (w.Size() != total) throw Error("unexpected encrypted size");
     }
-    Sock.Send_All(w.Buf.data(), w.Size(), Deadline());
+    const Wait_Limit wait = Request_Wait();
+    Sock.Send_All(w.Buf.data(), w.Size(), wait);
     ++Request_Count;
 
-    Bytes resp = Receive_Message(request_id, true);
+    Bytes resp = Receive_Message(request_id, true, wait);
     Reader r(resp);
     Read_Response_Start(r, enc::Open_Channel_Response, "OpenSecureChannel");
     r.U32(); // server protocol version
@@ -478,7 +541,7 @@ size_t Secure_Channel::Max_Request_Size() const
 }
 
 void Secure_Channel::Send_Chunk_Symmetric(const char* type, char chunk_type, uint32_t request_id, const uint8_t* body,
-                                          size_t n)
+                                          size_t n, const Wait_Limit& wait)
 {
     bool sign = Mode != Security_Mode::None && !Policy->Is_None();
     bool encrypt = sign && Mode == Security_Mode::Sign_And_Encrypt;
@@ -503,10 +566,10 @@ void Secure_Channel::Send_Chunk_Symmetric(const char* type, char chunk_type, uin
         Bytes cipher = Aes_Cbc(true, Client_Enc_Key, Client_Iv, w.Buf.data() + Sym_Header_Size, w.Size() - Sym_Header_Size);
         std::copy(cipher.begin(), cipher.end(), w.Buf.begin() + Sym_Header_Size);
     }
-    Sock.Send_All(w.Buf.data(), w.Size(), Deadline());
+    Sock.Send_All(w.Buf.data(), w.Size(), wait);
 }
 
-void Secure_Channel::Send_Message(const char* type, uint32_t request_id, const Bytes& body)
+void Secure_Channel::Send_Message(const char* type, uint32_t request_id, const Bytes& body, const Wait_Limit& wait)
 {
     bool sign = Mode != Security_Mode::None && !Policy->Is_None();
     bool encrypt = sign && Mode == Security_Mode::Sign_And_Encrypt;
@@ -523,7 +586,7 @@ void Secure_Channel::Send_Message(const char* type, uint32_t request_id, const B
     size_t off = 0;
     for (size_t i = 0; i < chunks; ++i) {
         size_t len = std::min(max_body, body.size() - off);
-        Send_Chunk_Symmetric(type, i + 1 == chunks ? 'F' : 'C', request_id, body.data() + off, len);
+        Send_Chunk_Symmetric(type, i + 1 == chunks ? 'F' : 'C', request_id, body.data() + off, len, wait);
         off += len;
     }
     ++Request_Count;
@@ -532,14 +595,24 @@ void Secure_Channel::Send_Message(const char* type, uint32_t request_id, const B
 Bytes Secure_Channel::Call(const Bytes& body)
 {
     if (Broken) throw Error("the connection to the server is broken");
+    uint32_t request_id = 0;
+    bool sent = false;
     try {
         if (Clock::now() >= Renew_At) {
             Open_Secure_Channel(true);
             ++Renewal_Count;
         }
-        uint32_t request_id = Next_Request_Id++;
-        Send_Message("MSG", request_id, body);
-        return Receive_Message(request_id, false);
+        const Wait_Limit wait = Request_Wait();
+        request_id = Next_Request_Id++;
+        Send_Message("MSG", request_id, body, wait);
+        sent = true;
+        return Receive_Message(request_id, false, wait);
+    } catch (const Cancelled_Error& e) {
+        // Given up between two chunks of the answer: the channel still carries messages, and
+        // what remains of this answer is dropped when it comes. Anything else breaks it.
+        if (sent && e.At_Boundary) Abandoned_Request = request_id;
+        else Broken = true;
+        throw;
     } catch (const Service_Error& e) {
         // A fault answer leaves the channel usable, an ERR or abort does not.
         if (e.Transport) Broken = true;
@@ -550,11 +623,12 @@ Bytes Secure_Channel::Call(const Bytes& body)
     }
 }
 
-Bytes Secure_Channel::Receive_Chunk(char type[3], char& chunk_type)
+Bytes Secure_Channel::Receive_Chunk(char type[3], char& chunk_type, const Wait_Limit& wait)
 {
-    Clock::time_point deadline = Deadline();
+    // A server that streams without pause is still stopped between two chunks.
+    if (wait.Cancelled()) throw Cancelled_Error(true);
     uint8_t head[Header_Size];
-    Sock.Receive_Exact(head, Header_Size, deadline);
+    Sock.Receive_Exact(head, Header_Size, wait);
     std::memcpy(type, head, 3);
     chunk_type = char(head[3]);
     uint32_t size = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
@@ -562,7 +636,11 @@ Bytes Secure_Channel::Receive_Chunk(char type[3], char& chunk_type)
         throw DecodeError("chunk size " + std::to_string(size) + " outside 8.." + std::to_string(Receive_Buffer));
     Bytes chunk(size);
     std::memcpy(chunk.data(), head, Header_Size);
-    Sock.Receive_Exact(chunk.data() + Header_Size, size - Header_Size, deadline);
+    try {
+        Sock.Receive_Exact(chunk.data() + Header_Size, size - Header_Size, wait);
+    } catch (const Cancelled_Error&) {
+        throw Cancelled_Error(false);   // half a chunk read: the stream is out of step
+    }
     return chunk;
 }
 
@@ -650,14 +728,14 @@ Bytes Secure_Channel::Open_Symmetric_Chunk(Bytes chunk, uint32_t& request_id)
     return Bytes(chunk.begin() + long(Sym_Header_Size + Sequence_Header_Size), chunk.begin() + long(end));
 }
 
-Bytes Secure_Channel::Receive_Message(uint32_t request_id, bool asymmetric)
+Bytes Secure_Channel::Receive_Message(uint32_t request_id, bool asymmetric, const Wait_Limit& wait)
 {
     Bytes message;
     size_t chunks = 0;
     for (;;) {
         char type[3];
         char chunk_type;
-        Bytes chunk = Receive_Chunk(type, chunk_type);
+        Bytes chunk = Receive_Chunk(type, chunk_type, wait);
         if (std::memcmp(type, "ERR", 3) == 0) {
             Reader r(chunk);
             r.Skip(Header_Size);
@@ -667,6 +745,7 @@ Bytes Secure_Channel::Receive_Message(uint32_t request_id, bool asymmetric)
         if (chunk_type != 'F' && chunk_type != 'C' && chunk_type != 'A') throw DecodeError("unknown chunk type");
         uint32_t id = 0;
         Bytes part = asymmetric ? Open_Asymmetric_Chunk(std::move(chunk), id) : Open_Symmetric_Chunk(std::move(chunk), id);
+        if (id != request_id && id != 0 && id == Abandoned_Request) continue;   // the late answer of a cancelled request
         if (id != request_id) throw DecodeError("answer to an unknown request");
         if (chunk_type == 'A') {
             Reader r(part);
@@ -684,10 +763,11 @@ void Secure_Channel::Close() noexcept
     if (!Sock.Is_Open()) return;
     try {
         if (Channel_Id != 0 && !Broken) {
+            Closing = true;
             Writer body;
             body.Encoding_Id(enc::Close_Channel_Request);
             Write_Request_Header(body, Node_Id(), 0, uint32_t(Request_Timeout_Ms));
-            Send_Message("CLO", Next_Request_Id++, body.Buf);
+            Send_Message("CLO", Next_Request_Id++, body.Buf, Request_Wait());
         }
     } catch (...) {
     }

@@ -5,10 +5,47 @@
 #include "codec.h"
 #include "crypto.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
 namespace opcua {
+
+using Clock = std::chrono::steady_clock;
+
+// What every wait of a scan on the network obeys besides its own deadline: the end of the whole
+// scan, and a cancel from another thread.
+struct Scan_Limits {
+    Clock::time_point End = Clock::time_point::max();
+    int Ms = 0;                                 // the whole scan's limit, for the reason
+    const std::atomic<bool>* Cancel = nullptr;  // set by another thread to stop the scan
+};
+
+// One wait on the network: it ends at the request's deadline or at the end of the scan,
+// whichever comes first, or at a cancel; each ends with a reason that names the limit.
+struct Wait_Limit {
+    Clock::time_point Request_End = Clock::time_point::max();
+    int Request_Ms = 0;
+    Scan_Limits Scan;
+
+    bool Cancelled() const { return Scan.Cancel && Scan.Cancel->load(std::memory_order_relaxed); }
+    // Milliseconds to wait for the socket before looking again: at most a short slice, so that a
+    // cancel is seen promptly; 0 once the wait is over.
+    int Slice_Ms() const;
+    // Throws the reason for a wait that has run out; `what` says what was waited for.
+    [[noreturn]] void Throw_Expired(const std::string& what) const;
+};
+
+// The scan was cancelled. At_Boundary: no message was left half read or half sent, so the
+// channel can still carry the closing messages.
+class Cancelled_Error : public Error {
+public:
+    explicit Cancelled_Error(bool at_boundary) : Error("cancelled"), At_Boundary(at_boundary) {}
+    bool At_Boundary;
+};
+
+// A limit as the reasons give it: whole seconds as seconds, anything else in milliseconds.
+std::string Limit_Text(int ms);
 
 struct Endpoint_Address {
     std::string Url;      // as given, used as the endpoint URL
@@ -26,9 +63,11 @@ public:
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    void Connect(const std::string& host, uint16_t port, int timeout_ms);
-    void Send_All(const uint8_t* p, size_t n, std::chrono::steady_clock::time_point deadline);
-    void Receive_Exact(uint8_t* p, size_t n, std::chrono::steady_clock::time_point deadline);
+    // Connects within timeout_ms (and within the scan's limits).
+    void Connect(const std::string& host, uint16_t port, int timeout_ms, const Scan_Limits& limits = {});
+    void Send_All(const uint8_t* p, size_t n, const Wait_Limit& wait);
+    // A cancel while nothing of the n bytes has arrived yet throws Cancelled_Error at a boundary.
+    void Receive_Exact(uint8_t* p, size_t n, const Wait_Limit& wait);
     void Close();
     bool Is_Open() const { return Fd != -1; }
 
@@ -45,10 +84,14 @@ public:
     static constexpr uint32_t Our_Max_Message = 16 << 20;
     static constexpr uint32_t Our_Max_Chunks = 4096;
 
-    // lifetime_ms: the security token lifetime asked for; the token is
-    // renewed when three quarters of the lifetime the server granted are over.
+    // At most this long for the closing messages, whatever the request limit.
+    static constexpr int Close_Budget_Ms = 300;
+
+    // request_timeout_ms: the deadline of each request, from sending it to the last chunk of
+    // its answer. lifetime_ms: the security token lifetime asked for; the token is renewed when
+    // three quarters of the lifetime the server granted are over.
     Secure_Channel(const Endpoint_Address& address, int request_timeout_ms, uint32_t lifetime_ms = 3600000,
-                   uint32_t buffer_size = Default_Buffer_Size);
+                   uint32_t buffer_size = Default_Buffer_Size, const Scan_Limits& limits = {});
     ~Secure_Channel();
 
     // Connects and opens the channel. For a policy other than None, own and
@@ -59,6 +102,10 @@ public:
     // Sends one service request (body starts with its encoding id) and
     // returns the response body (starting with the response's encoding id).
     Bytes Call(const Bytes& body);
+
+    // From here on every request has the short closing budget and ignores the cancel and the
+    // scan's limit: the session and the channel are closed politely even after a cancel.
+    void Begin_Closing() { Closing = true; }
 
     // Sends CloseSecureChannel and closes the socket; never throws.
     void Close() noexcept;
@@ -75,17 +122,23 @@ public:
 private:
     void Hello();
     void Open_Secure_Channel(bool renew);
-    void Send_Chunk_Symmetric(const char* type, char chunk_type, uint32_t request_id, const uint8_t* body, size_t n);
-    void Send_Message(const char* type, uint32_t request_id, const Bytes& body);
-    Bytes Receive_Chunk(char type[3], char& chunk_type);
-    Bytes Receive_Message(uint32_t request_id, bool asymmetric);
+    void Send_Chunk_Symmetric(const char* type, char chunk_type, uint32_t request_id, const uint8_t* body, size_t n,
+                              const Wait_Limit& wait);
+    void Send_Message(const char* type, uint32_t request_id, const Bytes& body, const Wait_Limit& wait);
+    Bytes Receive_Chunk(char type[3], char& chunk_type, const Wait_Limit& wait);
+    Bytes Receive_Message(uint32_t request_id, bool asymmetric, const Wait_Limit& wait);
     Bytes Open_Asymmetric_Chunk(Bytes chunk, uint32_t& request_id);
     Bytes Open_Symmetric_Chunk(Bytes chunk, uint32_t& request_id);
     void Check_Sequence(uint32_t seq);
-    std::chrono::steady_clock::time_point Deadline() const;
+    // The limits of one request, started now.
+    Wait_Limit Request_Wait() const;
 
     Endpoint_Address Address;
     int Request_Timeout_Ms;
+    Scan_Limits Limits;
+    bool Closing = false;
+    // A request whose answer was given up by a cancel: its chunks are dropped when they come.
+    uint32_t Abandoned_Request = 0;
     Socket Sock;
     Security_Mode Mode = Security_Mode::None;
     const Security_Policy* Policy = nullptr;

@@ -117,6 +117,11 @@ private:
     void Resolve_Data_Types(std::vector<Variable>& vars, std::vector<Node_Id>& type_ids);
     Bytes Call(const Writer& w)
     {
+        if (!Closing) {
+            if (Opt.Cancel && Opt.Cancel->load()) throw Cancelled_Error(true);
+            if (Clock::now() >= Limits.End)
+                throw Error("time-out: the scan took longer than its overall limit of " + Limit_Text(Limits.Ms));
+        }
         if (++Calls > Opt.Max_Requests)
             throw Error("the server keeps the scan going without end; stopped after " +
                         std::to_string(Opt.Max_Requests) + " requests");
@@ -138,8 +143,17 @@ private:
     };
     std::vector<Browse_Result> Read_Browse_Results(Reader& r, size_t expected);
 
+    void Report_Progress(size_t variables)
+    {
+        if (!Opt.Progress) return;
+        Opt.Progress->Variables_Found.store(uint32_t(variables), std::memory_order_relaxed);
+        Opt.Progress->Nodes_Browsed.store(Stats.Nodes_Browsed, std::memory_order_relaxed);
+    }
+
     const Scan_Options& Opt;
     Scan_Statistics& Stats;
+    Scan_Limits Limits;
+    bool Closing = false;
     Endpoint_Address Address;
     std::unique_ptr<Secure_Channel> Channel;
     std::unique_ptr<Own_Identity> Own;
@@ -154,6 +168,8 @@ private:
 
 void Session::Shut_Down() noexcept
 {
+    Closing = true;
+    if (Channel) Channel->Begin_Closing();
     if (Channel && Session_Open && !Channel->Is_Broken()) {
         Session_Open = false;
         try {
@@ -204,7 +220,7 @@ void Session::Connect()
     // Discovery over an unsecured channel: the endpoints carry the server's
     // certificate and the user token policies.
     Channel = std::make_unique<Secure_Channel>(Address, Opt.Request_Timeout_Ms, Opt.Channel_Lifetime_Ms,
-                                                   Opt.Buffer_Size);
+                                                   Opt.Buffer_Size, Limits);
     Channel->Open(Security_Mode::None, Policy_By_Code(0), nullptr, Bytes(), Opt.Connect_Timeout_Ms);
     std::vector<Endpoint> endpoints = Get_Endpoints();
     const uint32_t mode = uint32_t(Opt.Security_Type) + 1;
@@ -232,7 +248,7 @@ void Session::Connect()
         Channel->Close();
         Stats.Requests += Channel->Requests_Sent();
         Channel = std::make_unique<Secure_Channel>(Address, Opt.Request_Timeout_Ms, Opt.Channel_Lifetime_Ms,
-                                                   Opt.Buffer_Size);
+                                                   Opt.Buffer_Size, Limits);
         Channel->Open(Security_Mode(mode), wanted, Own.get(), ep.Server_Cert, Opt.Connect_Timeout_Ms);
     }
     Create_And_Activate(ep);
@@ -505,6 +521,7 @@ void Session::Browse_All(std::vector<Variable>& vars)
                 continuation_depths.push_back(depths[i]);
             }
         }
+        Report_Progress(vars.size());
     };
 
     auto browse_next = [&](std::vector<Bytes>& continuations, std::vector<uint32_t>& depths) {
@@ -725,6 +742,15 @@ void Session::Resolve_Data_Types(std::vector<Variable>& vars, std::vector<Node_I
 
 std::vector<Variable> Session::Run()
 {
+    Limits.Cancel = Opt.Cancel;
+    if (Opt.Scan_Timeout_Ms > 0) {
+        Limits.Ms = Opt.Scan_Timeout_Ms;
+        Limits.End = Clock::now() + std::chrono::milliseconds(Opt.Scan_Timeout_Ms);
+    }
+    if (Opt.Progress) {
+        Opt.Progress->Variables_Found = 0;
+        Opt.Progress->Nodes_Browsed = 0;
+    }
     Connect();
     Read_Limits();
     std::vector<Variable> vars;

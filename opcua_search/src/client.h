@@ -4,10 +4,17 @@
 #include "channel.h"
 #include "codec.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 namespace opcua {
+
+// How far a scan has come; written by the scan, read by any thread while it runs.
+struct Scan_Progress {
+    std::atomic<uint32_t> Variables_Found{0};
+    std::atomic<uint32_t> Nodes_Browsed{0};
+};
 
 struct Scan_Options {
     std::string Url;
@@ -20,7 +27,15 @@ struct Scan_Options {
     int Security_Policy = 0;     // 0 .. 5
     std::string Pki_Dir;
     int Connect_Timeout_Ms = 5000;
+    // The deadline of one request, from sending it to the last chunk of its answer.
     int Request_Timeout_Ms = 10000;
+    // The limit of the whole scan, connection included; 0: none.
+    int Scan_Timeout_Ms = 0;
+    // Set by another thread to stop the scan: it then throws Error("cancelled") after closing
+    // the session and the channel.
+    const std::atomic<bool>* Cancel = nullptr;
+    // Filled in while the scan runs, when given.
+    Scan_Progress* Progress = nullptr;
     // References asked for per node and answer; the rest come through BrowseNext.
     uint32_t Max_References_Per_Node = 1000;
     // Security token lifetime asked for; servers often grant less (renewed).

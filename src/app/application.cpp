@@ -12,10 +12,18 @@
 #include "canopen/pdo_window.h"
 #include "canopen/sdo_client_window.h"
 #include "canopen/sdo_server_window.h"
+#include "opcua/opcua_scan_window.h"
+#include "opcua/opcua_search_library.h"
+#include "opcua/opcua_server_dialog.h"
 
 namespace swx {
 
 Application::Application(const QString& dirProgram, Prompter& ask)
+    : Application(dirProgram, ask, Real_Search_Library())
+{
+}
+
+Application::Application(const QString& dirProgram, Prompter& ask, const Search_Library& search)
     : Ws(dirProgram)
     , Ctx{Ws, Texts, ask}
 {
@@ -62,6 +70,11 @@ Application::Application(const QString& dirProgram, Prompter& ask)
     Main->Language_Windows.push_back([this] { FSet_SDO_Server_Access->Set_Lang(); });
     Main->Language_Windows.push_back([this] { FSet_SDO_Client_Access->Set_Lang(); });
     Main->Language_Windows.push_back([this] { FSet_PDO_Access->Set_Lang(); });
+    // The OPC UA server dialog and scan window.
+    FOPC_UA_Add_Server = std::make_unique<TFOPC_UA_Add_Server>(Ctx);
+    FOPC_UA_Scan_Server = std::make_unique<TFOPC_UA_Scan_Server>(Ctx, search);
+    Main->Language_Windows.push_back([this] { FOPC_UA_Add_Server->Set_Lang(); });
+    Main->Language_Windows.push_back([this] { FOPC_UA_Scan_Server->Set_Lang(); });
 }
 
 Application::~Application() = default;

@@ -19,12 +19,17 @@ class TFSoftOptions;
 class TFSet_SDO_Server_Access;
 class TFSet_SDO_Client_Access;
 class TFSet_PDO_Access;
+class TFOPC_UA_Add_Server;
+class TFOPC_UA_Scan_Server;
+struct Search_Library;
 
 class Application {
 public:
     // `dirProgram` is the folder of the program (a temporary folder in tests); every message
-    // box goes through `ask`.
+    // box goes through `ask`; scans go through `search` (the linked library unless a test gives
+    // a scripted one).
     Application(const QString& dirProgram, Prompter& ask);
+    Application(const QString& dirProgram, Prompter& ask, const Search_Library& search);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
@@ -42,6 +47,9 @@ public:
     std::unique_ptr<TFSet_SDO_Server_Access> FSet_SDO_Server_Access;
     std::unique_ptr<TFSet_SDO_Client_Access> FSet_SDO_Client_Access;
     std::unique_ptr<TFSet_PDO_Access> FSet_PDO_Access;
+    // The OPC UA server dialog and scan window, opened by the OPC UA client access window.
+    std::unique_ptr<TFOPC_UA_Add_Server> FOPC_UA_Add_Server;
+    std::unique_ptr<TFOPC_UA_Scan_Server> FOPC_UA_Scan_Server;
 };
 
 } // namespace swx

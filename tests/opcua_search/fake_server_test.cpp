@@ -4,6 +4,7 @@
 // a broken or hostile server ends the scan with a reason and no crash.
 #include "client.h"
 #include "node_server.h"
+#include "opcua_search.h"
 #include "test_bytes.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -110,6 +112,7 @@ struct Step {
     std::string Expect;      // pattern of the client's next chunk; empty: none
     std::string Reply;       // bytes to answer with; empty: none
     bool Prefix_Only = false;
+    int Delay_Ms = 0;        // pause before the reply
 };
 
 // The whole conversation of an anonymous scan over security None.
@@ -252,6 +255,8 @@ public:
                                         : Mismatch(got, st.Expect);
                     if (!m.empty()) Problems.push_back("step " + std::to_string(i) + ": " + m);
                 }
+                ++Steps_Read;
+                if (st.Delay_Ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(st.Delay_Ms));
                 if (!st.Reply.empty()) {
                     Bytes reply = Hex(st.Reply);
                     ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
@@ -275,7 +280,14 @@ public:
     {
         if (Thread.joinable()) Thread.join();
     }
+    // Waits until the client's request of step `step` (0-based) has arrived.
+    bool Wait_For_Step(size_t step) const
+    {
+        for (int i = 0; i < 1000 && Steps_Read <= step; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Steps_Read > step;
+    }
     std::vector<std::string> Problems;
+    std::atomic<size_t> Steps_Read{0};
 
 private:
     static bool Read_Exact(int fd, uint8_t* p, size_t n)
@@ -442,6 +454,172 @@ TEST_F(Wire, BrokenOrHostileServerEndsTheScanWithAReason)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << c.Name;
         server.Wait();
     }
+}
+
+std::string Hex_Text(const uint8_t* p, size_t n)
+{
+    std::string out;
+    char buf[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%02X ", p[i]);
+        out += buf;
+    }
+    return out;
+}
+
+// One MSG chunk cut into `parts` chunks of the same answer, sequence numbers counting on.
+std::vector<std::string> Split_Msg(const std::string& msg, size_t parts)
+{
+    Bytes b = Hex(msg);
+    uint32_t seq = uint32_t(b[16]) | uint32_t(b[17]) << 8 | uint32_t(b[18]) << 16 | uint32_t(b[19]) << 24;
+    uint32_t request = uint32_t(b[20]) | uint32_t(b[21]) << 8 | uint32_t(b[22]) << 16 | uint32_t(b[23]) << 24;
+    const size_t body = b.size() - 24;
+    std::vector<std::string> out;
+    for (size_t i = 0; i < parts; ++i) {
+        size_t from = 24 + body * i / parts, to = 24 + body * (i + 1) / parts;
+        out.push_back(Chunk(i + 1 == parts ? "MSGF" : "MSGC", "07 00 00 00 03 00 00 00 " + U32(seq + uint32_t(i)) +
+                                                                  U32(request) + Hex_Text(b.data() + from, to - from)));
+    }
+    return out;
+}
+
+TEST_F(Wire, RequestAndScanLimitsEndTheScanWithAReasonNamingTheLimit)
+{
+    struct Limit_Case {
+        const char* Name;
+        int Request_Ms;
+        int Scan_Ms;
+        std::function<std::vector<Step>(const std::string& url)> Script;
+        After Then;
+        const char* Error;
+    };
+    const Limit_Case cases[] = {
+        // Every chunk comes well inside the request limit of the one before, but the whole
+        // answer does not: a deadline taken again per chunk would never end such a request.
+        {"answer trickled in chunks", 1000, 0,
+         [](const std::string& url) {
+             std::vector<Step> steps = Conversation(url);
+             steps.resize(3);
+             std::vector<std::string> chunks = Split_Msg(steps[2].Reply, 4);
+             steps[2].Reply = chunks[0];
+             steps[2].Delay_Ms = 600;
+             for (size_t i = 1; i < chunks.size(); ++i) steps.push_back({"", chunks[i], false, 600});
+             return steps;
+         },
+         After::Close, "no complete answer within the request limit of 1 s"},
+        // Each request would still have time, the scan as a whole has none left.
+        {"silent server past the scan's limit", 5000, 800,
+         [](const std::string& url) {
+             std::vector<Step> steps = Conversation(url);
+             steps.resize(7);
+             steps[6].Reply.clear();
+             return steps;
+         },
+         After::Silent, "the scan took longer than its overall limit of 800 ms"},
+    };
+    for (const Limit_Case& c : cases) {
+        Fake_Server server;
+        server.Run(c.Script(server.Url()), c.Then);
+        Scan_Options o = Options_For(server, Pki);
+        o.Request_Timeout_Ms = c.Request_Ms;
+        o.Scan_Timeout_Ms = c.Scan_Ms;
+        try {
+            Scan(o);
+            ADD_FAILURE() << c.Name << ": the scan succeeded";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << c.Name << ": " << e.what();
+        }
+        server.Wait();
+    }
+}
+
+// A cancel from another thread ends opcua_client_begin with "cancelled" within a second; where
+// the channel still carries messages, the session and the channel are closed politely first.
+TEST_F(Wire, CancelFromAnotherThreadEndsTheScanPromptly)
+{
+    const std::string close_session = Msg(6, 6, "01 00 D9 01 " + Request_Header(Session_Token, 5) + "01");
+    const std::string close_session_answer = Msg(54, 6, "01 00 DC 01 " + Response_Header);
+    const std::string close_channel =
+        Chunk("CLOF", "07 00 00 00 03 00 00 00 " + U32(7) + U32(7) + "01 00 C4 01 " + Request_Header("00 00 ", 0));
+    struct Cancel_Case {
+        const char* Name;
+        size_t Cancel_At;    // the step whose request the client waits to have answered
+        std::function<std::vector<Step>(const std::string& url)> Script;
+        After Then;
+    };
+    const Cancel_Case cases[] = {
+        {"no answer to hello", 0,
+         [](const std::string& url) {
+             std::vector<Step> steps = Conversation(url);
+             steps.resize(1);
+             steps[0].Reply.clear();
+             return steps;
+         },
+         After::Silent},
+        {"no answer to a read: the session and the channel are closed", 5,
+         [&](const std::string& url) {
+             std::vector<Step> steps = Conversation(url);
+             steps.resize(6);
+             steps[5].Reply.clear();
+             steps.push_back({close_session, close_session_answer});
+             steps.push_back({close_channel, ""});
+             return steps;
+         },
+         After::Nothing},
+        {"the read's answer comes late, during the close, and is dropped", 5,
+         [&](const std::string& url) {
+             std::vector<Step> steps = Conversation(url);
+             steps.resize(6);
+             const std::string late = steps[5].Reply;
+             steps[5].Reply.clear();
+             steps.push_back({close_session, late + Msg(55, 6, "01 00 DC 01 " + Response_Header)});
+             steps.push_back({close_channel, ""});
+             return steps;
+         },
+         After::Nothing},
+    };
+    opcua_set_pki_folder(Pki.c_str());
+    opcua_set_request_timeout(1500);  // the scripts' time-out hint
+    for (const Cancel_Case& c : cases) {
+        Fake_Server server;
+        server.Run(c.Script(server.Url()), c.Then);
+        const std::string url = server.Url();
+        std::atomic<int32_t> result{1};
+        std::chrono::steady_clock::time_point returned;
+        std::thread scan([&] {
+            opcua_server_to_discover s{};
+            s.server_address = url.c_str();
+            s.username = s.password = s.cert = s.priv_key = "";
+            result = opcua_client_begin(s);
+            returned = std::chrono::steady_clock::now();
+        });
+        ASSERT_TRUE(server.Wait_For_Step(c.Cancel_At)) << c.Name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));   // the client now waits for the answer
+        const auto cancelled = std::chrono::steady_clock::now();
+        opcua_cancel();
+        scan.join();
+        EXPECT_EQ(result, -1) << c.Name;
+        EXPECT_STREQ(opcua_last_error(), "cancelled") << c.Name;
+        EXPECT_LT(returned - cancelled, std::chrono::seconds(1)) << c.Name;
+        server.Wait();
+        for (const std::string& p : server.Problems) ADD_FAILURE() << c.Name << ": " << p;
+    }
+    // A cancel while no scan runs reaches no later scan.
+    opcua_cancel();
+    Fake_Server server;
+    server.Run(Conversation(server.Url()), After::Nothing);
+    const std::string url = server.Url();
+    opcua_server_to_discover s{};
+    s.server_address = url.c_str();
+    EXPECT_EQ(opcua_client_begin(s), 2) << opcua_last_error();
+    int32_t found = 0, browsed = 0;
+    opcua_scan_progress(&found, &browsed);
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(browsed, 4);
+    server.Wait();
+    for (const std::string& p : server.Problems) ADD_FAILURE() << p;
+    opcua_set_request_timeout(0);
+    opcua_set_pki_folder(nullptr);
 }
 
 } // namespace

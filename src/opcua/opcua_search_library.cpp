@@ -1,0 +1,12 @@
+#include "opcua/opcua_search_library.h"
+
+namespace swx {
+
+const Search_Library& Real_Search_Library()
+{
+    static const Search_Library library{opcua_client_begin, opcua_return_variable, opcua_last_error,
+                                        opcua_scan_progress, opcua_cancel};
+    return library;
+}
+
+} // namespace swx
