@@ -19,6 +19,7 @@ class TFSoftOptions;
 class TFSet_SDO_Server_Access;
 class TFSet_SDO_Client_Access;
 class TFSet_PDO_Access;
+class TFBoot;
 
 class Application {
 public:
@@ -42,6 +43,7 @@ public:
     std::unique_ptr<TFSet_SDO_Server_Access> FSet_SDO_Server_Access;
     std::unique_ptr<TFSet_SDO_Client_Access> FSet_SDO_Client_Access;
     std::unique_ptr<TFSet_PDO_Access> FSet_PDO_Access;
+    std::unique_ptr<TFBoot> Boot;
 };
 
 } // namespace swx
