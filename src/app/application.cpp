@@ -1,7 +1,6 @@
 #include "app/application.h"
 
 #include "common/prompter.h"
-#include "image/image_builder.h"
 #include "params/par_gen_window.h"
 #include "shell/about_dialog.h"
 #include "shell/main_window.h"
@@ -15,6 +14,7 @@
 #include "opcua/opcua_scan_window.h"
 #include "opcua/opcua_search_library.h"
 #include "opcua/opcua_server_dialog.h"
+#include "update/boot_window.h"
 
 namespace swx {
 
@@ -38,12 +38,6 @@ Application::Application(const QString& dirProgram, Prompter& ask, const Search_
         ParGen->FormShow();
         ParGen->exec();
     };
-    // Step 8: compile the banks; the update window takes over from here once it exists.
-    Main->Step_Action[8] = [this] {
-        QString error;
-        if (!Build_And_Write_Banks(Image_Files::Of(Ws), Ws.Project_Dir, &error))
-            Ctx.Ask.Error(error);
-    };
 
     // The other windows, once each, in start-up order.
     New_Project = std::make_unique<TFNew_Project>(Ctx);
@@ -59,6 +53,10 @@ Application::Application(const QString& dirProgram, Prompter& ask, const Search_
     Main->Language_Windows.push_back([this] { New_Project->Set_Lang(); });
     Main->Language_Windows.push_back([this] { Open_Conf->Set_Lang(); });
     Main->Language_Windows.push_back([this] { Soft_Options->Set_Lang(); });
+    // Step 8: the banks, then the update window.
+    Boot = std::make_unique<TFBoot>(Ctx);
+    Main->Step_Action[8] = [this] { Update_Device(Ctx, *Boot); };
+    Main->Language_Windows.push_back([this] { Boot->Set_Lang(); });
     // CANopen rules (steps 4 to 6) and the EDS file (step 7).
     FSet_SDO_Server_Access = std::make_unique<TFSet_SDO_Server_Access>(Ctx);
     FSet_SDO_Client_Access = std::make_unique<TFSet_SDO_Client_Access>(Ctx);

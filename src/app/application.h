@@ -22,6 +22,7 @@ class TFSet_PDO_Access;
 class TFOPC_UA_Add_Server;
 class TFOPC_UA_Scan_Server;
 struct Search_Library;
+class TFBoot;
 
 class Application {
 public:
@@ -50,6 +51,7 @@ public:
     // The OPC UA server dialog and scan window, opened by the OPC UA client access window.
     std::unique_ptr<TFOPC_UA_Add_Server> FOPC_UA_Add_Server;
     std::unique_ptr<TFOPC_UA_Scan_Server> FOPC_UA_Scan_Server;
+    std::unique_ptr<TFBoot> Boot;
 };
 
 } // namespace swx

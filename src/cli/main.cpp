@@ -1,9 +1,10 @@
-// The command-line tool: build, validate, eds, dump and scan a project without the windows.
+// The command-line tool: build, validate, eds, dump, scan and update without the windows.
 // Each command lives in its own file, src/cli/<command>_command.{h,cpp}.
 #include "cli/build_command.h"
 #include "cli/dump_command.h"
 #include "cli/eds_command.h"
 #include "cli/scan_command.h"
+#include "cli/update_command.h"
 #include "cli/validate_command.h"
 
 #include <cstdio>
@@ -19,7 +20,9 @@ const char Usage[] =
     "  dump PROJECT_DIR         print both banks decoded, as JSON\n"
     "  scan URL [--auth anonymous|user|cert] [--user U --password P] [--cert FILE --key FILE]\n"
     "           [--security None|Sign|SignAndEncrypt] [--policy TEXT] [--pki DIR]\n"
-    "                           browse an OPC UA server and print its variables, one JSON object a line\n";
+    "                           browse an OPC UA server and print its variables, one JSON object a line\n"
+    "  update PROJECT_DIR --ip A.B.C.D [--option 0|1|2] [--read-back|--no-read-back] [--port N] [--port-sec N]\n"
+    "                           build, check the device, write the job and run the updater\n";
 
 } // namespace
 
@@ -45,6 +48,8 @@ int main(int argc, char** argv)
         return Run_Dump_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "scan") == 0)
         return Run_Scan_Command(argc - 2, argv + 2);
+    if (std::strcmp(command, "update") == 0)
+        return Run_Update_Command(argc - 2, argv + 2);
     std::fprintf(stderr, "swx9k41-cli: unknown command '%s'\n%s", command, Usage);
     return 2;
 }

@@ -1,7 +1,10 @@
-// Step 8 of the main window compiles the active project's banks into its bin folder.
+// Step 8 of the main window compiles the active project's banks into its bin folder, then opens
+// the update window; a build error is shown instead.
 #include "app/application.h"
 #include "shell/main_window.h"
+#include "shell/shell_test_util.h"
 #include "support/test_support.h"
+#include "update/boot_window.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +27,10 @@ TEST(Build_Step, WritesTheBanksOrShowsTheError)
     Write_File(app.Ws.File_ParGen, "<Par_Gen><CANopen_IDDev>42</CANopen_IDDev></Par_Gen>");
 
     ASSERT_TRUE(app.Main->Step_Action[8]);
+    QWidget* shown = nullptr;
+    swx::test::When_Modal([&shown](QWidget* dialog) { shown = dialog; });
     app.Main->Step_Action[8]();
+    EXPECT_EQ(shown, app.Boot.get());
     EXPECT_TRUE(ask.Messages.empty()) << ask.Last().toStdString();
     const QByteArray bank1 = Read_File(app.Ws.Project_Dir + "/bin/bank1.bin");
     ASSERT_EQ(bank1.size(), 2048);
@@ -34,6 +40,7 @@ TEST(Build_Step, WritesTheBanksOrShowsTheError)
     // A broken file: one error naming it, and the banks of the last good build stay.
     Write_File(app.Ws.File_ParGen, "<Par_Gen><CANopen_IDDev>43</CANopen_IDDev>");
     app.Main->Step_Action[8]();
+    EXPECT_FALSE(app.Boot->isVisible());
     ASSERT_EQ(ask.Messages.size(), 1u);
     EXPECT_EQ(ask.Messages[0].Kind.toStdString(), "error");
     EXPECT_TRUE(ask.Messages[0].Text.contains("ParGen.xml")) << ask.Last().toStdString();
