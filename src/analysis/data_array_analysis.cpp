@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace swx {
 
@@ -127,13 +128,6 @@ int Column_Of(const Rule_Table& table, const char* name)
     return 0;
 }
 
-struct Raw_Use {
-    int Byte;
-    int Entry;
-    std::uint8_t Bits;
-    bool Writes;
-    bool Enabled;
-};
 
 } // namespace
 
@@ -144,6 +138,7 @@ public:
 
     void Run(const Project_View& p)
     {
+        Reserve(p);
         File_Entry(Project_File::ParGen);
         if (p.Load_Faults)
             for (const Load_Fault& f : *p.Load_Faults) {
@@ -161,7 +156,6 @@ public:
             Add_Rules(Project_File::SDO_Client, *p.Sdo_Client);
         if (p.Pdo)
             Add_Rules(Project_File::PDO, *p.Pdo);
-        Build_Map();
         Check_Bytes();
         if (p.Pdo)
             Check_Cob_Ids(*p.Pdo);
@@ -171,9 +165,26 @@ public:
 
 private:
     Data_Array_Analysis& A;
-    std::vector<Raw_Use> Raw;
     std::vector<int> Pdo_Entry_Start; // entry index of row 1 of each PDO table
     std::vector<int> Sdo_Server_Entry_Start;
+
+    void Reserve(const Project_View& p)
+    {
+        std::size_t entries = 6, spans = 0;
+        if (p.Servers)
+            for (const TOPC_UA_Server& s : *p.Servers) {
+                entries += 1 + s.Var_List_R.size() + s.Var_List_W.size();
+                spans += s.Var_List_R.size() + s.Var_List_W.size();
+            }
+        for (const Rule_Tables* t : {p.Sdo_Server, p.Sdo_Client, p.Pdo})
+            if (t)
+                for (int i = 0; i < 2; ++i) {
+                    entries += std::size_t(t->Table(i).Used_Rows());
+                    spans += std::size_t(t->Table(i).Used_Rows()) * 8;
+                }
+        A.Entries.reserve(entries);
+        A.Spans.reserve(spans);
+    }
 
     static Finding Make(Severity level, Finding_Kind kind, std::vector<int> entries)
     {
@@ -246,10 +257,12 @@ private:
         A.Findings.push_back(std::move(f));
     }
 
+    // The bytes first..first+count-1 that lie in the array.
     void Place(int entry, int first, int count, std::uint8_t bits, bool writes, bool enabled)
     {
-        for (int b = first; b < first + count && b <= Array_Last; ++b)
-            Raw.push_back({b, entry, bits, writes, enabled});
+        count = std::min(count, Data_Array_Size - first);
+        if (count > 0)
+            A.Spans.push_back({entry, std::int16_t(first), std::int16_t(count), bits, writes, enabled});
     }
 
     void Add_Servers(const OPC_UA_Server_List& servers, const std::vector<Namespace_Text>* wide)
@@ -262,8 +275,6 @@ private:
             Entry_Ref e;
             e.File = Project_File::OPC_UA_Client;
             e.Server = s;
-            e.Name = server.ServerAddress;
-            e.Mnemonic = server.Mnemonic;
             e.Enabled = server.Enable;
             const int se = Add_Entry(std::move(e));
             server_entry.push_back(se);
@@ -304,8 +315,6 @@ private:
         e.Server = server;
         e.Table = table;
         e.Row = row;
-        e.Name = v.DispalyName;
-        e.Mnemonic = v.Mnemonic;
         e.Enabled = serverEnabled && v.Enable;
         const bool enabled = e.Enabled;
         const int entry = Add_Entry(std::move(e));
@@ -397,7 +406,6 @@ private:
             const bool pdo = file == Project_File::PDO;
             const int size_column = Column_Of(table, pdo ? "Dimension" : "NByte");
             const int address_column = Column_Of(table, "Address_B1");
-            const int mnemonic_column = Column_Of(table, "Mnemonic");
             const int used = table.Used_Rows();
             if (pdo)
                 Pdo_Entry_Start.push_back(int(A.Entries.size()));
@@ -408,7 +416,6 @@ private:
                 e.File = file;
                 e.Table = t;
                 e.Row = r;
-                e.Mnemonic = table.Cell(r, mnemonic_column);
                 const int entry = Add_Entry(std::move(e));
                 // The positions the bank carries: a PDO one per data byte up to 8; an SDO rule
                 // byte 1, byte 2 from 2 bytes, bytes 3 and 4 from 4 bytes.
@@ -433,27 +440,12 @@ private:
         }
     }
 
-    // Sorts the uses by byte (keeping entry order within a byte) into the analysis' map.
-    void Build_Map()
-    {
-        A.Use_Start.assign(Data_Array_Size + 1, 0);
-        for (const Raw_Use& u : Raw)
-            ++A.Use_Start[std::size_t(u.Byte + 1)];
-        for (int b = 0; b < Data_Array_Size; ++b)
-            A.Use_Start[std::size_t(b + 1)] += A.Use_Start[std::size_t(b)];
-        A.Use_List.resize(Raw.size());
-        std::vector<int> next(A.Use_Start.begin(), A.Use_Start.end() - 1);
-        for (const Raw_Use& u : Raw)
-            A.Use_List[std::size_t(next[std::size_t(u.Byte)]++)] = {u.Entry, u.Bits, u.Writes, u.Enabled};
-        Raw.clear();
-        Raw.shrink_to_fit();
-    }
-
     // One finding per run of neighbouring bytes with the same entries at fault.
-    void Add_Run(Finding_Kind kind, Severity level, int b, const std::vector<int>& entries)
+    static void Add_Run(std::vector<Finding>& findings, Finding_Kind kind, Severity level, int b,
+                        const std::vector<int>& entries)
     {
-        if (!A.Findings.empty()) {
-            Finding& last = A.Findings.back();
+        if (!findings.empty()) {
+            Finding& last = findings.back();
             if (last.Kind == kind && last.Last_Byte == b - 1 && last.Entries == entries) {
                 last.Last_Byte = b;
                 return;
@@ -462,40 +454,104 @@ private:
         Finding f = Make(level, kind, entries);
         f.First_Byte = b;
         f.Last_Byte = b;
-        A.Findings.push_back(std::move(f));
+        findings.push_back(std::move(f));
     }
 
+    // One sweep over the bytes that keeps the enabled writers and the enabled readers covering
+    // the current byte, each in span (that is, entry) order: the summary of every byte, the
+    // bytes written twice and the bytes read that nothing writes. Shared writes are reported
+    // before unwritten reads, each in byte order.
     void Check_Bytes()
     {
+        const std::vector<Byte_Span>& spans = A.Spans;
+        A.Summary.assign(Data_Array_Size, Byte_Summary{});
+
+        // The enabled spans by first byte (in span order within a byte); disabled ones counted.
+        std::vector<int> start(Data_Array_Size + 1, 0);
+        std::vector<int> disabled(Data_Array_Size + 1, 0);
+        for (const Byte_Span& s : spans) {
+            if (s.Enabled) {
+                ++start[std::size_t(s.First + 1)];
+            } else {
+                ++disabled[std::size_t(s.First)];
+                --disabled[std::size_t(s.First + s.Count)];
+            }
+        }
+        int off = 0;
+        for (int b = 0; b < Data_Array_Size; ++b) {
+            start[std::size_t(b + 1)] += start[std::size_t(b)];
+            off += disabled[std::size_t(b)];
+            A.Summary[std::size_t(b)].Disabled = off;
+        }
+        std::vector<int> by_first(std::size_t(start.back()));
+        {
+            std::vector<int> next(start.begin(), start.end() - 1);
+            for (std::size_t i = 0; i < spans.size(); ++i)
+                if (spans[i].Enabled)
+                    by_first[std::size_t(next[std::size_t(spans[i].First)]++)] = int(i);
+        }
+
+        // The spans covering the current byte, copied compact, in span order.
+        struct Active {
+            int Index;
+            int End;
+            int Entry;
+            std::uint8_t Bits;
+        };
+        std::vector<Active> writers, readers, merged;
+        // Drops the spans of `list` that ended before byte b and merges in those of `side` that start at b.
+        auto advance = [&](std::vector<Active>& list, int b, bool side) {
+            merged.clear();
+            auto in = by_first.begin() + start[std::size_t(b)];
+            const auto in_end = by_first.begin() + start[std::size_t(b + 1)];
+            auto take = [&](int i) {
+                const Byte_Span& s = spans[std::size_t(i)];
+                if (s.Writes == side)
+                    merged.push_back({i, s.First + s.Count, s.Entry, s.Bits});
+            };
+            for (const Active& a : list) {
+                if (a.End <= b)
+                    continue;
+                for (; in != in_end && *in < a.Index; ++in)
+                    take(*in);
+                merged.push_back(a);
+            }
+            for (; in != in_end; ++in)
+                take(*in);
+            list.swap(merged);
+        };
+
         std::vector<int> entries;
-        // Shared writes first, then unwritten reads, each in byte order.
+        std::vector<Finding> shared_writes, unwritten_reads;
         for (int b = 0; b < Data_Array_Size; ++b) {
-            std::uint8_t seen = 0, twice = 0;
-            for (const Byte_Use& u : A.Uses(b))
-                if (u.Writes && u.Enabled) {
-                    twice |= std::uint8_t(seen & u.Bits);
-                    seen |= u.Bits;
-                }
-            if (twice == 0)
-                continue;
-            entries.clear();
-            for (const Byte_Use& u : A.Uses(b))
-                if (u.Writes && u.Enabled && (u.Bits & twice) && (entries.empty() || entries.back() != u.Entry))
-                    entries.push_back(u.Entry);
-            Add_Run(Finding_Kind::Shared_Write, Severity::Error, b, entries);
+            advance(writers, b, true);
+            advance(readers, b, false);
+            Byte_Summary& sum = A.Summary[std::size_t(b)];
+            sum.Writers = int(writers.size());
+            sum.Readers = int(readers.size());
+            for (const Active& a : writers) {
+                sum.Shared |= std::uint8_t(sum.Written & a.Bits);
+                sum.Written |= a.Bits;
+            }
+            if (sum.Shared != 0) {
+                entries.clear();
+                for (const Active& a : writers)
+                    if ((a.Bits & sum.Shared) && (entries.empty() || entries.back() != a.Entry))
+                        entries.push_back(a.Entry);
+                Add_Run(shared_writes, Finding_Kind::Shared_Write, Severity::Error, b, entries);
+            }
+            // A reader is unwritten when none of its bits is written.
+            if (!readers.empty() && sum.Written != 0xFF) {
+                entries.clear();
+                for (const Active& a : readers)
+                    if ((a.Bits & sum.Written) == 0 && (entries.empty() || entries.back() != a.Entry))
+                        entries.push_back(a.Entry);
+                if (!entries.empty())
+                    Add_Run(unwritten_reads, Finding_Kind::Unwritten_Read, Severity::Warning, b, entries);
+            }
         }
-        for (int b = 0; b < Data_Array_Size; ++b) {
-            std::uint8_t written = 0;
-            for (const Byte_Use& u : A.Uses(b))
-                if (u.Writes && u.Enabled)
-                    written |= u.Bits;
-            entries.clear();
-            for (const Byte_Use& u : A.Uses(b))
-                if (!u.Writes && u.Enabled && (u.Bits & written) == 0 && (entries.empty() || entries.back() != u.Entry))
-                    entries.push_back(u.Entry);
-            if (!entries.empty())
-                Add_Run(Finding_Kind::Unwritten_Read, Severity::Warning, b, entries);
-        }
+        for (std::vector<Finding>* list : {&shared_writes, &unwritten_reads})
+            std::move(list->begin(), list->end(), std::back_inserter(A.Findings));
     }
 
     void Check_Cob_Ids(const Rule_Tables& pdo)
@@ -645,19 +701,59 @@ QString Entry_Ref::Table_Name() const
     return {};
 }
 
-QString Entry_Ref::Text() const
+QString Data_Array_Analysis::Name(int entry) const
 {
-    QString t = Project_File_Name(File);
-    if (Server > 0)
-        t += QStringLiteral(", server %1").arg(Server);
-    const QString table = Table_Name();
+    const Entry_Ref& e = Entries[std::size_t(entry)];
+    if (e.File != Project_File::OPC_UA_Client || !Source.Servers || e.Server < 1 || e.Server > int(Source.Servers->size()))
+        return {};
+    const TOPC_UA_Server& s = (*Source.Servers)[std::size_t(e.Server - 1)];
+    if (e.Table < 0)
+        return s.ServerAddress;
+    const std::vector<TOPC_UA_Variable>& list = e.Table == 0 ? s.Var_List_R : s.Var_List_W;
+    return e.Row >= 1 && e.Row <= int(list.size()) ? list[std::size_t(e.Row - 1)].DispalyName : QString();
+}
+
+QString Data_Array_Analysis::Mnemonic(int entry) const
+{
+    const Entry_Ref& e = Entries[std::size_t(entry)];
+    const Rule_Tables* tables = nullptr;
+    switch (e.File) {
+    case Project_File::OPC_UA_Client: {
+        if (!Source.Servers || e.Server < 1 || e.Server > int(Source.Servers->size()))
+            return {};
+        const TOPC_UA_Server& s = (*Source.Servers)[std::size_t(e.Server - 1)];
+        if (e.Table < 0)
+            return s.Mnemonic;
+        const std::vector<TOPC_UA_Variable>& list = e.Table == 0 ? s.Var_List_R : s.Var_List_W;
+        return e.Row >= 1 && e.Row <= int(list.size()) ? list[std::size_t(e.Row - 1)].Mnemonic : QString();
+    }
+    case Project_File::SDO_Server: tables = Source.Sdo_Server; break;
+    case Project_File::SDO_Client: tables = Source.Sdo_Client; break;
+    case Project_File::PDO: tables = Source.Pdo; break;
+    case Project_File::ParGen: break;
+    }
+    if (!tables || e.Table < 0 || e.Table > 1)
+        return {};
+    const Rule_Table& table = tables->Table(e.Table);
+    return table.Cell(e.Row, Column_Of(table, "Mnemonic"));
+}
+
+QString Data_Array_Analysis::Entry_Text(int entry) const
+{
+    const Entry_Ref& e = Entries[std::size_t(entry)];
+    QString t = Project_File_Name(e.File);
+    if (e.Server > 0)
+        t += QStringLiteral(", server %1").arg(e.Server);
+    const QString table = e.Table_Name();
     if (!table.isEmpty())
-        t += QStringLiteral(", ") + table + QStringLiteral(", row %1").arg(Row);
-    if (!Name.isEmpty())
-        t += QStringLiteral(" \"") + Name + QLatin1Char('"');
-    if (!Mnemonic.isEmpty())
-        t += QStringLiteral(", mnemonic \"") + Mnemonic + QLatin1Char('"');
-    if (!Enabled)
+        t += QStringLiteral(", ") + table + QStringLiteral(", row %1").arg(e.Row);
+    const QString name = Name(entry);
+    if (!name.isEmpty())
+        t += QStringLiteral(" \"") + name + QLatin1Char('"');
+    const QString mnemonic = Mnemonic(entry);
+    if (!mnemonic.isEmpty())
+        t += QStringLiteral(", mnemonic \"") + mnemonic + QLatin1Char('"');
+    if (!e.Enabled)
         t += QStringLiteral(", disabled");
     return t;
 }
@@ -684,13 +780,13 @@ const char* Severity_Name(Severity level)
     return level == Severity::Error ? "error" : "warning";
 }
 
-std::span<const Byte_Use> Data_Array_Analysis::Uses(int b) const
+std::vector<Byte_Use> Data_Array_Analysis::Uses(int b) const
 {
-    if (b < 0 || b >= Array_Size || Use_Start.empty())
-        return {};
-    const auto first = std::size_t(Use_Start[std::size_t(b)]);
-    const auto last = std::size_t(Use_Start[std::size_t(b + 1)]);
-    return std::span<const Byte_Use>(Use_List.data() + first, last - first);
+    std::vector<Byte_Use> uses;
+    for (const Byte_Span& s : Spans)
+        if (b >= s.First && b < s.First + s.Count)
+            uses.push_back({s.Entry, s.Bits, s.Writes, s.Enabled});
+    return uses;
 }
 
 int Data_Array_Analysis::Errors() const
@@ -726,7 +822,7 @@ QString Data_Array_Analysis::Message(const Finding& f) const
                               : QStringLiteral("bytes %1-%2").arg(f.First_Byte).arg(f.Last_Byte);
     switch (f.Kind) {
     case Finding_Kind::Load_Error:
-        return (f.Entries.empty() ? QString() : Entries[std::size_t(f.Entries.front())].Text())
+        return (f.Entries.empty() ? QString() : Entry_Text(f.Entries.front()))
                + QStringLiteral(" is left out of the analysis: ") + f.Detail;
     case Finding_Kind::Shared_Write:
         head = f.Entries.size() == 1 ? bytes + QStringLiteral(" is written more than once by one entry")
@@ -770,7 +866,7 @@ QString Data_Array_Analysis::Message(const Finding& f) const
     for (std::size_t i = 0; i < f.Entries.size(); ++i) {
         if (i > 0)
             out += QStringLiteral("; ");
-        out += Entries[std::size_t(f.Entries[i])].Text();
+        out += Entry_Text(f.Entries[i]);
     }
     return out;
 }
@@ -778,6 +874,7 @@ QString Data_Array_Analysis::Message(const Finding& f) const
 Data_Array_Analysis Analyse_Data_Array(const Project_View& project)
 {
     Data_Array_Analysis a;
+    a.Source = project;
     Analysis_Builder(a).Run(project);
     return a;
 }

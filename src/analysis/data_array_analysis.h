@@ -5,17 +5,18 @@
 // position outside the array, clashing or reserved COB-IDs, SDO server objects listed twice,
 // values the banks would cut).
 //
-// Every finding names the entries it concerns by file, table, row and mnemonic (Entry_Ref), so
-// that a window can list the findings and open the editor at the row, and the command-line tool
-// can print them. The analysis reads the editors' records; what it reads from where is gathered
-// in a Project_View, so an editor can put its unsaved tables in place of the stored file.
+// Every finding names the entries it concerns by file, table and row (Entry_Ref), so that a
+// window can list the findings and open the editor at the row, and the command-line tool can
+// print them with their names and mnemonics. The analysis reads the editors' records; what it
+// reads from where is gathered in a Project_View, so an editor can put its unsaved tables in
+// place of the stored file. Names and mnemonics are read from those records when asked for, so
+// the records must outlive the analysis' Name, Mnemonic, Entry_Text and Message.
 #include "canopen/rule_sets.h"
 #include "opcua/opcua_model.h"
 #include "params/communication_parameters.h"
 
 #include <QString>
 #include <cstdint>
-#include <span>
 #include <vector>
 
 namespace swx {
@@ -37,25 +38,42 @@ struct Entry_Ref {
     int Server = 0;
     int Table = -1;
     int Row = 0;
-    QString Name;     // display name of a variable, address of a server; empty otherwise
-    QString Mnemonic;
-    // A disabled variable, or any variable of a disabled server: listed, never in conflict.
+    // A disabled variable, any variable of a disabled server, or a disabled server: listed,
+    // never in conflict.
     bool Enabled = true;
 
     // The table's element in its file: "SDO_Read", "SDO_Write", "Receive_PDO", "Transmit_PDO",
     // "OPC_UA_Read_Var", "OPC_UA_Write_Var"; empty for a server or a whole file.
     QString Table_Name() const;
-    // One line naming the entry, e.g. 'PDO_CANopen.xml, Receive_PDO, row 3, mnemonic "pump"' or
-    // 'OPC_UA_Client.xml, server 2, OPC_UA_Read_Var, row 5 "Speed"'.
-    QString Text() const;
 };
 
-// One use of one byte of the data array by one entry.
-struct Byte_Use {
+// A run of neighbouring bytes of the data array that one entry uses: a variable's bytes, or one
+// position of a rule.
+struct Byte_Span {
     int Entry;          // index into Data_Array_Analysis::Entries
-    std::uint8_t Bits;  // the bits of the byte used: 0xFF, or one bit for a Boolean at its start bit
-    bool Writes;        // true: the entry puts data into the byte; false: it takes data from it
+    std::int16_t First; // first byte, 0..1499
+    std::int16_t Count; // bytes, at least 1; the run ends within the array
+    std::uint8_t Bits;  // the bits of each byte used: 0xFF, or one bit for a Boolean at its start bit
+    bool Writes;        // true: the entry puts data into the array; false: it takes data from it
     bool Enabled;
+};
+
+// One use of one byte by one entry.
+struct Byte_Use {
+    int Entry;
+    std::uint8_t Bits;
+    bool Writes;
+    bool Enabled;
+};
+
+// What uses one byte, for drawing the map: the uses by enabled readers and writers and by
+// disabled entries, the bits written and the bits written more than once.
+struct Byte_Summary {
+    int Readers = 0;
+    int Writers = 0;
+    int Disabled = 0;
+    std::uint8_t Written = 0;
+    std::uint8_t Shared = 0;
 };
 
 enum class Severity { Warning, Error };
@@ -89,31 +107,6 @@ struct Finding {
     QString Detail;           // a reason (load errors) or what a reserved COB-ID belongs to
 };
 
-class Data_Array_Analysis {
-public:
-    static constexpr int Array_Size = Data_Array_Size;
-
-    std::vector<Entry_Ref> Entries;
-    std::vector<Finding> Findings;
-
-    // Every use of byte b (0..1499) in entry order, disabled entries included.
-    std::span<const Byte_Use> Uses(int b) const;
-
-    int Errors() const;
-    int Warnings() const;
-    // True when the finding names an entry of `file` (and, when `table` is 0 or 1, of that table;
-    // for OPC_UA_Client, when `server` is not 0, of that server).
-    bool Concerns(const Finding& finding, Project_File file, int table = -1, int server = 0) const;
-    // The finding in English, without its severity, e.g.
-    // 'bytes 300-301 are written by 2 entries: <entry>; <entry>'.
-    QString Message(const Finding& finding) const;
-
-private:
-    friend class Analysis_Builder;
-    std::vector<int> Use_Start; // Array_Size + 1 offsets into Use_List
-    std::vector<Byte_Use> Use_List;
-};
-
 // A NameSpaceIndex text of the file that the 16-bit field cannot hold. The editors keep the
 // index in 16 bits when they load the file, so the loader of the analysis collects these texts
 // from the file beside the records.
@@ -140,6 +133,42 @@ struct Project_View {
     const Rule_Tables* Sdo_Client = nullptr;
     const Rule_Tables* Pdo = nullptr;
     const std::vector<Load_Fault>* Load_Faults = nullptr;
+};
+
+class Data_Array_Analysis {
+public:
+    static constexpr int Array_Size = Data_Array_Size;
+
+    std::vector<Entry_Ref> Entries;
+    std::vector<Finding> Findings;
+    // Every run of bytes used, in entry order, disabled entries included.
+    std::vector<Byte_Span> Spans;
+    // One summary per byte, 0..1499.
+    std::vector<Byte_Summary> Summary;
+
+    // Every use of byte b (0..1499) in entry order, disabled entries included (an entry that
+    // names the byte twice is listed twice).
+    std::vector<Byte_Use> Uses(int b) const;
+
+    // The display name of a variable or the address of a server (empty for other entries), and
+    // the entry's mnemonic, read from the records the analysis was made from.
+    QString Name(int entry) const;
+    QString Mnemonic(int entry) const;
+    // One line naming the entry, e.g. 'PDO_CANopen.xml, Receive_PDO, row 3, mnemonic "pump"' or
+    // 'OPC_UA_Client.xml, server 2, OPC_UA_Read_Var, row 5 "Speed"'.
+    QString Entry_Text(int entry) const;
+
+    int Errors() const;
+    int Warnings() const;
+    // True when the finding names an entry of `file` (and, when `table` is 0 or 1, of that table;
+    // for OPC_UA_Client, when `server` is not 0, of that server).
+    bool Concerns(const Finding& finding, Project_File file, int table = -1, int server = 0) const;
+    // The finding in English, without its severity, e.g.
+    // 'bytes 300-301 are written by 2 entries: <entry>; <entry>'.
+    QString Message(const Finding& finding) const;
+
+    // The records the analysis was made from.
+    Project_View Source;
 };
 
 Data_Array_Analysis Analyse_Data_Array(const Project_View& project);

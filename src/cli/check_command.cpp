@@ -14,8 +14,9 @@ namespace {
 
 const char Usage[] = "usage: swx9k41-cli check PROJECT_DIR [--json]\n";
 
-QJsonObject Entry_Json(const swx::Entry_Ref& e)
+QJsonObject Entry_Json(const swx::Data_Array_Analysis& a, int entry)
 {
+    const swx::Entry_Ref& e = a.Entries[std::size_t(entry)];
     QJsonObject o;
     o.insert(QStringLiteral("file"), swx::Project_File_Name(e.File));
     if (e.Server > 0)
@@ -25,9 +26,10 @@ QJsonObject Entry_Json(const swx::Entry_Ref& e)
         o.insert(QStringLiteral("table"), table);
         o.insert(QStringLiteral("row"), e.Row);
     }
-    if (!e.Name.isEmpty())
-        o.insert(QStringLiteral("name"), e.Name);
-    o.insert(QStringLiteral("mnemonic"), e.Mnemonic);
+    const QString name = a.Name(entry);
+    if (!name.isEmpty())
+        o.insert(QStringLiteral("name"), name);
+    o.insert(QStringLiteral("mnemonic"), a.Mnemonic(entry));
     o.insert(QStringLiteral("enabled"), e.Enabled);
     return o;
 }
@@ -48,7 +50,7 @@ QJsonObject Finding_Json(const swx::Data_Array_Analysis& a, const swx::Finding& 
         o.insert(QStringLiteral("value"), f.Value);
     QJsonArray entries;
     for (int i : f.Entries)
-        entries.append(Entry_Json(a.Entries[std::size_t(i)]));
+        entries.append(Entry_Json(a, i));
     o.insert(QStringLiteral("entries"), entries);
     return o;
 }

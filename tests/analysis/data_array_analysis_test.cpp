@@ -318,11 +318,17 @@ TEST(Data_Array_Analysis, DisabledEntriesAreListedButNeverConflict)
     ASSERT_EQ(uses.size(), 3u);
     QStringList listed;
     for (const swx::Byte_Use& u : uses)
-        listed << p.Result.Entries[std::size_t(u.Entry)].Text() + (u.Enabled ? "" : " [off]");
+        listed << p.Result.Entry_Text(u.Entry) + (u.Enabled ? "" : " [off]");
     EXPECT_EQ(listed.join('\n').toStdString(),
               "OPC_UA_Client.xml, server 1, OPC_UA_Read_Var, row 1 \"v1\", disabled [off]\n"
               "OPC_UA_Client.xml, server 2, OPC_UA_Read_Var, row 1 \"v1\", disabled [off]\n"
               "PDO_CANopen.xml, Receive_PDO, row 1");
+    const swx::Byte_Summary& sum = p.Result.Summary[0];
+    EXPECT_EQ(sum.Writers, 1);
+    EXPECT_EQ(sum.Readers, 0);
+    EXPECT_EQ(sum.Disabled, 2);
+    EXPECT_EQ(sum.Written, 0xFF);
+    EXPECT_EQ(sum.Shared, 0);
 }
 
 TEST(Data_Array_Analysis, PositionsOutsideTheArray)
