@@ -258,9 +258,9 @@ private:
     }
 
     // The bytes first..first+count-1 that lie in the array.
-    void Place(int entry, int first, int count, std::uint8_t bits, bool writes, bool enabled)
+    void Place(int entry, int first, std::int64_t count, std::uint8_t bits, bool writes, bool enabled)
     {
-        count = std::min(count, Data_Array_Size - first);
+        count = std::min<std::int64_t>(count, Data_Array_Size - first);
         if (count > 0)
             A.Spans.push_back({entry, std::int16_t(first), std::int16_t(count), bits, writes, enabled});
     }
@@ -326,7 +326,7 @@ private:
         // bank's Start and Tot count Length elements); a String or ByteString its 20 bytes, or
         // more when a read variable asks for a longer Length.
         const bool array = read && v.VarArray == QLatin1String("Array"); // the image builder's exact test
-        int count = length;
+        std::int64_t count = length;
         if (read && Is_Text_Type(code)) {
             if (!array) {
                 const std::optional<std::int32_t> len = Parse_Int32(v.Len);
@@ -336,7 +336,7 @@ private:
         } else if (array) {
             const std::optional<std::int32_t> len = Parse_Int32(v.Len);
             if (len && *len >= 0)
-                count = int(std::min<std::int64_t>(std::int64_t(*len) * length, Data_Array_Size + 1));
+                count = std::int64_t(*len) * length;
         }
 
         if (enabled) {

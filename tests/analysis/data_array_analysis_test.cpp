@@ -466,6 +466,21 @@ TEST(Data_Array_Analysis, MessagesNameEveryEntry)
               "PDO_CANopen.xml, Receive_PDO, row 1, mnemonic \"pump\"\n"
               "COB-ID 0x7E5 lies in a range CANopen reserves for LSS (0x7E4, 0x7E5) and future use: "
               "PDO_CANopen.xml, Transmit_PDO, row 1, mnemonic \"lss\"");
+    // Positions and cut values name the field and its text.
+    const Project q({
+        {O, Opc({{{{"UInt16", "1490", "VarArray=\"Array\" Length=\"40000\""}}, {}}})},
+        {S, Sdo_Server({Sdo_Row("0x2000", "1", {1500})})},
+    });
+    messages.clear();
+    for (const swx::Finding& f : q.Result.Findings)
+        messages << q.Result.Message(f);
+    EXPECT_EQ(messages.join('\n').toStdString(),
+              "Length \"40000\" gives 80000 bytes, which do not fit the 16 bits of the bank (0 to 65535): "
+              "OPC_UA_Client.xml, server 1, OPC_UA_Read_Var, row 1 \"v1\"\n"
+              "Position \"1490\" with 80000 bytes runs to byte 81489, past byte 1499: "
+              "OPC_UA_Client.xml, server 1, OPC_UA_Read_Var, row 1 \"v1\"\n"
+              "Address_B1 \"1500\" is not a position of the data array (0 to 1499): SDO_Server_CANopen.xml, SDO_Read, row 1");
+
     // A window lists the findings of the table it edits.
     const swx::Finding& shared = p.Result.Findings[0];
     EXPECT_TRUE(p.Result.Concerns(shared, swx::Project_File::PDO, 0));
