@@ -1,6 +1,7 @@
-// The command-line tool: build, validate, eds, dump, scan and update without the windows.
+// The command-line tool: build, validate, check, eds, dump, scan and update without the windows.
 // Each command lives in its own file, src/cli/<command>_command.{h,cpp}.
 #include "cli/build_command.h"
+#include "cli/check_command.h"
 #include "cli/dump_command.h"
 #include "cli/eds_command.h"
 #include "cli/scan_command.h"
@@ -16,6 +17,8 @@ const char Usage[] =
     "usage: swx9k41-cli COMMAND ...\n"
     "  build PROJECT_DIR        compile the project into PROJECT_DIR/bin/bank1.bin and bank2.bin\n"
     "  validate PROJECT_DIR     load and validate each editor's file\n"
+    "  check PROJECT_DIR [--json]\n"
+    "                           list conflicts in how the rules and variables use the data array\n"
     "  eds PROJECT_DIR OUT.eds  write the EDS file of the project\n"
     "  dump PROJECT_DIR         print both banks decoded, as JSON\n"
     "  scan URL [--auth anonymous|user|cert] [--user U --password P] [--cert FILE --key FILE]\n"
@@ -42,6 +45,8 @@ int main(int argc, char** argv)
         return Run_Build_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "validate") == 0)
         return Run_Validate_Command(argc - 2, argv + 2);
+    if (std::strcmp(command, "check") == 0)
+        return Run_Check_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "eds") == 0)
         return Run_Eds_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "dump") == 0)

@@ -1,0 +1,31 @@
+#pragma once
+// The five files of a project folder, loaded as the editors load them, for the data-array
+// analysis: ParGen.xml, OPC_UA_Client.xml and the three CANopen rule files.
+#include "analysis/data_array_analysis.h"
+
+namespace swx {
+
+class Loaded_Project {
+public:
+    Loaded_Project();
+
+    // Loads the files of `projectDir`. A missing file gives the editor's defaults (no rows, no
+    // servers); a file that cannot be loaded gives a Load_Fault and nothing from that file.
+    void Load(const QString& projectDir);
+
+    Communication_Parameters Params;
+    OPC_UA_Server_List Servers;
+    std::vector<Namespace_Text> Namespace_Texts;
+    Rule_Tables Sdo_Server;
+    Rule_Tables Sdo_Client;
+    Rule_Tables Pdo;
+    std::vector<Load_Fault> Faults;
+
+    Project_View View() const;
+};
+
+// The NameSpaceIndex texts of OPC_UA_Client.xml at `path` that do not fit 16 bits (outside
+// 0..65535), by server, list and row. Texts that are no number are left to the loader.
+std::vector<Namespace_Text> Wide_Namespace_Texts(const QString& path);
+
+} // namespace swx
