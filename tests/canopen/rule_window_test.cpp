@@ -17,10 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace swx;
@@ -420,15 +418,13 @@ TEST(Rule_Window_Steps, StepsOpenTheirWindowsModallyAndLanguageChangesReachThem)
     for (const auto& s : steps) {
         QString shown;
         QString firstCell;
-        QTimer::singleShot(0, [&] {
-            auto* w = qobject_cast<Rule_Window*>(QApplication::activeModalWidget());
-            if (!w)
-                return;
+        test::Handle_Modal([&] { app.Main->Step_Action[std::size_t(s.Step)](); }, [&](QWidget* dialog) {
+            auto* w = qobject_cast<Rule_Window*>(dialog);
+            ASSERT_NE(w, nullptr);
             shown = w->objectName();
             firstCell = w->Tables.A.Cell(1, 1);
             w->reject();
         });
-        app.Main->Step_Action[std::size_t(s.Step)]();
         EXPECT_EQ(shown.toStdString(), s.Name);
         if (s.Step == 6) {
             EXPECT_EQ(firstCell, QStringLiteral("0x181")); // shown with its file loaded
