@@ -1,5 +1,6 @@
 #include "opcua/opcua_client_file.h"
 
+#include "common/ascii_text.h"
 #include "common/int_text.h"
 #include "common/prompter.h"
 #include "common/xml_util.h"

@@ -1,5 +1,6 @@
 #include "project/workspace.h"
 
+#include "common/ascii_text.h"
 #include "common/xml_util.h"
 #include "texts/text_table.h"
 
@@ -28,15 +29,6 @@ const QStringList Workspace::File_Names = {
     QStringLiteral("MQTT_Set_Topic.xml"),
     QStringLiteral("NMEA_0183_Set_Access.xml"),
 };
-
-QString Upper_Ascii(const QString& s)
-{
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return out;
-}
 
 Workspace::Workspace(const QString& dirProgram)
     : Dir_Program(QDir::cleanPath(dirProgram))
@@ -183,11 +175,7 @@ QStringList Workspace::Load_Existing_Configuration() const
 
 int Workspace::Search_Open_Conf(const QString& name, const QStringList& list)
 {
-    const QString key = Upper_Ascii(name);
-    for (int i = 0; i < list.size(); ++i)
-        if (Upper_Ascii(list[i]) == key)
-            return i;
-    return -1;
+    return Index_Ignoring_Ascii_Case(list, name);
 }
 
 void Workspace::Open_Project(const QString& name)

@@ -81,7 +81,4 @@ public:
     void Load_Language(Text_Table& table);
 };
 
-// Upper case of the letters a..z only.
-QString Upper_Ascii(const QString& s);
-
 } // namespace swx
