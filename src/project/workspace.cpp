@@ -2,6 +2,7 @@
 
 #include "common/ascii_text.h"
 #include "common/xml_util.h"
+#include "texts/text_ids.h"
 #include "texts/text_table.h"
 
 #include <QDir>
@@ -147,14 +148,14 @@ bool Workspace::Is_Project_Folder_Name(const QString& name)
 int Workspace::Create_Project(const QString& name)
 {
     if (name.isEmpty())
-        return 107;
+        return Txt::Project_Name_Empty;
     if (!Is_Project_Folder_Name(name))
-        return 105;
+        return Txt::Project_Name_Not_Valid;
     const QString dir = Project_Path(name);
     if (QFileInfo::exists(dir))
-        return QFileInfo(dir).isDir() ? 106 : 105;
+        return QFileInfo(dir).isDir() ? Txt::Project_Folder_Exists : Txt::Project_Name_Not_Valid;
     if (!QDir().mkdir(dir))
-        return 105;
+        return Txt::Project_Name_Not_Valid;
     QDir().mkpath(dir + QStringLiteral("/bin"));
     Project_Name = name;
     Project_Dir = dir;
