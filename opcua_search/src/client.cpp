@@ -42,6 +42,23 @@ struct Endpoint {
     std::string Transport;
 };
 
+// The fields of a ReadRequest after its header: any age of value will do, no timestamps.
+void Read_Request_Fields(Writer& w)
+{
+    w.Dbl(0);              // max age
+    w.U32(3);              // timestamps to return: neither
+}
+
+// One ReadValueId: the node and attribute, no index range, the default data encoding.
+void Read_Value_Id(Writer& w, const Node_Id& node, uint32_t attribute)
+{
+    w.Node(node);
+    w.U32(attribute);
+    w.Null_Str();          // index range
+    w.U16(0);              // data encoding: a null name (namespace 0,
+    w.Null_Str();          // no text)
+}
+
 void Skip_Application_Description(Reader& r)
 {
     r.Skip_String();   // application uri
@@ -409,17 +426,10 @@ void Session::Read_Limits()
 {
     Writer w;
     Header(w, enc::Read_Request);
-    w.Dbl(0);
-    w.U32(3);              // neither timestamp
+    Read_Request_Fields(w);
     const uint32_t ids[] = {Max_Nodes_Per_Read_Id, Max_Nodes_Per_Browse_Id, Max_Browse_Continuation_Points_Id};
     w.I32(3);
-    for (uint32_t id : ids) {
-        w.Node(Node_Id::Num(id));
-        w.U32(Attr_Value);
-        w.Null_Str();
-        w.U16(0);
-        w.Null_Str();
-    }
+    for (uint32_t id : ids) Read_Value_Id(w, Node_Id::Num(id), Attr_Value);
     Bytes resp;
     try {
         resp = Call(w);
@@ -617,18 +627,13 @@ void Session::Read_Attributes(std::vector<Variable>& vars)
     while (done < total) {
         Writer w;
         Header(w, enc::Read_Request);
-        w.Dbl(0);
-        w.U32(3);
+        Read_Request_Fields(w);
         size_t count_pos = w.Size();
         w.I32(0);
         size_t count = 0;
         while (done + count < total && count < Read_Limit && w.Size() + 300 < max_request) {
             size_t op = done + count;
-            w.Node(vars[op / 3].Id);
-            w.U32(attrs[op % 3]);
-            w.Null_Str();
-            w.U16(0);
-            w.Null_Str();
+            Read_Value_Id(w, vars[op / 3].Id, attrs[op % 3]);
             ++count;
         }
         w.Put_U32_At(count_pos, uint32_t(count));

@@ -1,6 +1,5 @@
 #include "canopen/eds_writer.h"
 
-#include "canopen/rule_table.h"
 #include "common/atomic_file.h"
 #include "common/int_text.h"
 #include "common/xml_util.h"
@@ -206,9 +205,10 @@ bool Build_EDS_Lines(const QString& pdoFile, const QString& sdoServerFile, const
         const pugi::xml_node root = First_Node(sdo);
         for (int t = 0; t < 2; ++t) {
             for (pugi::xml_node row : Children(Child(root, t == 0 ? "SDO_Read" : "SDO_Write"))) {
-                const auto index = std::uint16_t(Rule_Table::Read_Number(Attribute(row, "Index")));
-                const auto sub = std::uint8_t(Rule_Table::Read_Number(Attribute(row, "SubIndex")));
-                const auto quantity = std::uint8_t(Rule_Table::Read_Number(Attribute(row, "NByte")));
+                // A text that is no number reads as -1, as the rule windows read their cells.
+                const auto index = std::uint16_t(Str_To_Int_Def(Attribute(row, "Index"), -1));
+                const auto sub = std::uint8_t(Str_To_Int_Def(Attribute(row, "SubIndex"), -1));
+                const auto quantity = std::uint8_t(Str_To_Int_Def(Attribute(row, "NByte"), -1));
                 auto it = std::find_if(indexes.begin(), indexes.end(), [&](const SDO_Index& e) { return e.Index == index; });
                 if (it == indexes.end()) {
                     indexes.push_back({index, {}});

@@ -24,19 +24,22 @@ Column_Def Y(const char* a) { return {a, Column_Kind::Check_Box}; }
 std::vector<Field_Check> Sdo_Address_Checks(int firstColumn, int sizeColumn, int firstText)
 {
     return {
-        {firstColumn, 0, 0, firstText, true},
-        {firstColumn + 1, 0, 0, firstText + 1, true, false, sizeColumn, 2},
-        {firstColumn + 2, 0, 0, firstText + 2, true, false, sizeColumn, 4},
-        {firstColumn + 3, 0, 0, firstText + 3, true, false, sizeColumn, 4},
+        {.Column = firstColumn, .Text = firstText, .Max_Is_Array = true},
+        {.Column = firstColumn + 1, .Text = firstText + 1, .Max_Is_Array = true, .Size_Column = sizeColumn,
+         .Size_At_Least = 2},
+        {.Column = firstColumn + 2, .Text = firstText + 2, .Max_Is_Array = true, .Size_Column = sizeColumn,
+         .Size_At_Least = 4},
+        {.Column = firstColumn + 3, .Text = firstText + 3, .Max_Is_Array = true, .Size_Column = sizeColumn,
+         .Size_At_Least = 4},
     };
 }
 
 std::vector<Field_Check> Sdo_Server_Checks(int firstText)
 {
     std::vector<Field_Check> checks = {
-        {1, 0x2000, 0x5FFF, firstText},
-        {2, 0, 255, firstText + 1},
-        {3, 0, 0, firstText + 2, false, true},
+        {.Column = 1, .Low = 0x2000, .High = 0x5FFF, .Text = firstText},     // index
+        {.Column = 2, .Low = 0, .High = 255, .Text = firstText + 1},         // sub-index
+        {.Column = 3, .Text = firstText + 2, .One_Two_Four = true},          // byte count
     };
     for (const Field_Check& c : Sdo_Address_Checks(4, 3, firstText + 3))
         checks.push_back(c);
@@ -46,11 +49,11 @@ std::vector<Field_Check> Sdo_Server_Checks(int firstText)
 std::vector<Field_Check> Sdo_Client_Checks(int firstText, long long minPoll, int firstAddressColumn)
 {
     std::vector<Field_Check> checks = {
-        {1, 1, 127, firstText},
-        {2, 0x1000, 0xFFFF, firstText + 1},
-        {3, 0, 255, firstText + 2},
-        {4, 0, 0, firstText + 3, false, true},
-        {5, minPoll, Max_Time, firstText + 4},
+        {.Column = 1, .Low = 1, .High = 127, .Text = firstText},             // device ID
+        {.Column = 2, .Low = 0x1000, .High = 0xFFFF, .Text = firstText + 1}, // index
+        {.Column = 3, .Low = 0, .High = 255, .Text = firstText + 2},         // sub-index
+        {.Column = 4, .Text = firstText + 3, .One_Two_Four = true},          // byte count
+        {.Column = 5, .Low = minPoll, .High = Max_Time, .Text = firstText + 4}, // poll time
     };
     for (const Field_Check& c : Sdo_Address_Checks(firstAddressColumn, 4, firstText + 5))
         checks.push_back(c);
@@ -60,12 +63,14 @@ std::vector<Field_Check> Sdo_Client_Checks(int firstText, long long minPoll, int
 std::vector<Field_Check> Pdo_Checks(int firstText, int timeHigh)
 {
     std::vector<Field_Check> checks = {
-        {1, 0, 0x7FF, firstText},
-        {2, 1, 8, firstText + 1},
+        {.Column = 1, .Low = 0, .High = 0x7FF, .Text = firstText},           // COB-ID
+        {.Column = 2, .Low = 1, .High = 8, .Text = firstText + 1},           // dimension
     };
+    // Address byte k counts when the dimension is at least k.
     for (int k = 1; k <= 8; ++k)
-        checks.push_back({2 + k, 0, 0, firstText + 1 + k, true, false, 2, k});
-    checks.push_back({11, 0, timeHigh, firstText + 10});
+        checks.push_back({.Column = 2 + k, .Text = firstText + 1 + k, .Max_Is_Array = true, .Size_Column = 2,
+                          .Size_At_Least = k});
+    checks.push_back({.Column = 11, .Low = 0, .High = timeHigh, .Text = firstText + 10}); // time-out / send time
     return checks;
 }
 
@@ -95,46 +100,105 @@ std::vector<Column_Def> Pdo_Columns(bool transmit)
 const Rule_Set_Def& Sdo_Server_Rules()
 {
     static const Rule_Set_Def def = {
-        "SDO_Server_CANopen", "SDO_Server_CANopen.xml", {"TS_SDO_Read", "TS_SDO_Write"}, 749, 337,
-        2300, 2301, 2302, 2350, 2365,
-        {{"SDO_Read", 500, Sdo_Server_Columns(), {40, 65, 61, 55, 80, 80, 80, 80, 170},
-          {Num, Ident, Ident, Ident, Pos, Pos, Pos, Pos, White}, 2314, 2316, 2334, Sdo_Server_Checks(2351)},
-         {"SDO_Write", 500, Sdo_Server_Columns(), {40, 65, 61, 55, 80, 80, 80, 80, 170},
-          {Num, Ident, Ident, Ident, Pos, Pos, Pos, Pos, White}, 2315, 2325, 2342, Sdo_Server_Checks(2358)}}};
+        .Root = "SDO_Server_CANopen",
+        .File_Name = "SDO_Server_CANopen.xml",
+        .Tab_Names = {"TS_SDO_Read", "TS_SDO_Write"},
+        .Width = 749,
+        .Height = 337,
+        .Caption_Text = 2300,
+        .Desc_Text = 2301,
+        .First_Button_Text = 2302,
+        .Error_Row_Text = 2350,
+        .Delete_Text = 2365,
+        .Tables = {{.Element = "SDO_Read",
+                    .Rows = 500,
+                    .Columns = Sdo_Server_Columns(),
+                    .Widths = {40, 65, 61, 55, 80, 80, 80, 80, 170},
+                    .Tints = {Num, Ident, Ident, Ident, Pos, Pos, Pos, Pos, White},
+                    .Tab_Text = 2314,
+                    .First_Header_Text = 2316,
+                    .First_Hint_Text = 2334,
+                    .Checks = Sdo_Server_Checks(2351)},
+                   {.Element = "SDO_Write",
+                    .Rows = 500,
+                    .Columns = Sdo_Server_Columns(),
+                    .Widths = {40, 65, 61, 55, 80, 80, 80, 80, 170},
+                    .Tints = {Num, Ident, Ident, Ident, Pos, Pos, Pos, Pos, White},
+                    .Tab_Text = 2315,
+                    .First_Header_Text = 2325,
+                    .First_Hint_Text = 2342,
+                    .Checks = Sdo_Server_Checks(2358)}}};
     return def;
 }
 
 const Rule_Set_Def& Sdo_Client_Rules()
 {
     static const Rule_Set_Def def = {
-        "SDO_Client_CANopen", "SDO_Client_CANopen.xml", {"TS_SDO_Read", "TS_SDO_Write"}, 798, 337,
-        2200, 2201, 2202, 2260, 2279,
-        {{"SDO_Read", 256,
-          {T("Device_ID"), T("Index"), T("SubIndex"), T("NByte"), T("Poll_Time"), T("Address_B1"),
-           T("Address_B2"), T("Address_B3"), T("Address_B4"), T("Mnemonic")},
-          {40, 60, 55, 60, 45, 60, 70, 70, 70, 70, 163},
-          {Num, Ident, Ident, Ident, Ident, Timing, Pos, Pos, Pos, Pos, White}, 2214, 2216, 2239,
-          Sdo_Client_Checks(2261, 1, 6)},
-         {"SDO_Write", 256,
-          {T("Device_ID"), T("Index"), T("SubIndex"), T("NByte"), T("Poll_Time"), Y("On_Change"),
-           T("Address_B1"), T("Address_B2"), T("Address_B3"), T("Address_B4"), T("Mnemonic")},
-          {40, 60, 55, 60, 45, 60, 68, 70, 70, 70, 70, 95},
-          {Num, Ident, Ident, Ident, Ident, Timing, Timing, Pos, Pos, Pos, Pos, White}, 2215, 2227, 2249,
-          Sdo_Client_Checks(2270, 0, 7)}}};
+        .Root = "SDO_Client_CANopen",
+        .File_Name = "SDO_Client_CANopen.xml",
+        .Tab_Names = {"TS_SDO_Read", "TS_SDO_Write"},
+        .Width = 798,
+        .Height = 337,
+        .Caption_Text = 2200,
+        .Desc_Text = 2201,
+        .First_Button_Text = 2202,
+        .Error_Row_Text = 2260,
+        .Delete_Text = 2279,
+        .Tables = {{.Element = "SDO_Read",
+                    .Rows = 256,
+                    .Columns = {T("Device_ID"), T("Index"), T("SubIndex"), T("NByte"), T("Poll_Time"),
+                                T("Address_B1"), T("Address_B2"), T("Address_B3"), T("Address_B4"), T("Mnemonic")},
+                    .Widths = {40, 60, 55, 60, 45, 60, 70, 70, 70, 70, 163},
+                    .Tints = {Num, Ident, Ident, Ident, Ident, Timing, Pos, Pos, Pos, Pos, White},
+                    .Tab_Text = 2214,
+                    .First_Header_Text = 2216,
+                    .First_Hint_Text = 2239,
+                    .Checks = Sdo_Client_Checks(2261, 1, 6)},
+                   {.Element = "SDO_Write",
+                    .Rows = 256,
+                    .Columns = {T("Device_ID"), T("Index"), T("SubIndex"), T("NByte"), T("Poll_Time"),
+                                Y("On_Change"), T("Address_B1"), T("Address_B2"), T("Address_B3"), T("Address_B4"),
+                                T("Mnemonic")},
+                    .Widths = {40, 60, 55, 60, 45, 60, 68, 70, 70, 70, 70, 95},
+                    .Tints = {Num, Ident, Ident, Ident, Ident, Timing, Timing, Pos, Pos, Pos, Pos, White},
+                    .Tab_Text = 2215,
+                    .First_Header_Text = 2227,
+                    .First_Hint_Text = 2249,
+                    .Checks = Sdo_Client_Checks(2270, 0, 7)}}};
     return def;
 }
 
 const Rule_Set_Def& Pdo_Rules()
 {
     static const Rule_Set_Def def = {
-        "PDO_CANopen", "PDO_CANopen.xml", {"TS_Receive_PDO", "TS_Transmit_PDO"}, 798, 337,
-        2100, 2101, 2102, 2168, 2191,
-        {{"Receive_PDO", 30, Pdo_Columns(false), {40, 65, 65, 45, 45, 45, 45, 45, 45, 45, 45, 65, 173},
-          {Num, Ident, Ident, Pos, Pos, Pos, Pos, Pos, Pos, Pos, Pos, Timing, White}, 2114, 2116, 2143,
-          Pdo_Checks(2169, 65535)},
-         {"Transmit_PDO", 30, Pdo_Columns(true), {40, 65, 65, 45, 45, 45, 45, 45, 45, 45, 45, 65, 68, 105},
-          {Num, Ident, Ident, Pos, Pos, Pos, Pos, Pos, Pos, Pos, Pos, Timing, Timing, White}, 2115, 2129, 2155,
-          Pdo_Checks(2180, int(Max_Time))}}};
+        .Root = "PDO_CANopen",
+        .File_Name = "PDO_CANopen.xml",
+        .Tab_Names = {"TS_Receive_PDO", "TS_Transmit_PDO"},
+        .Width = 798,
+        .Height = 337,
+        .Caption_Text = 2100,
+        .Desc_Text = 2101,
+        .First_Button_Text = 2102,
+        .Error_Row_Text = 2168,
+        .Delete_Text = 2191,
+        .Tables = {{.Element = "Receive_PDO",
+                    .Rows = 30,
+                    .Columns = Pdo_Columns(false),
+                    .Widths = {40, 65, 65, 45, 45, 45, 45, 45, 45, 45, 45, 65, 173},
+                    .Tints = {Num, Ident, Ident, Pos, Pos, Pos, Pos, Pos, Pos, Pos, Pos, Timing, White},
+                    .Tab_Text = 2114,
+                    .First_Header_Text = 2116,
+                    .First_Hint_Text = 2143,
+                    .Checks = Pdo_Checks(2169, 65535)},
+                   {.Element = "Transmit_PDO",
+                    .Rows = 30,
+                    .Columns = Pdo_Columns(true),
+                    .Widths = {40, 65, 65, 45, 45, 45, 45, 45, 45, 45, 45, 65, 68, 105},
+                    .Tints = {Num, Ident, Ident, Pos, Pos, Pos, Pos, Pos, Pos, Pos, Pos, Timing, Timing, White},
+                    .Tab_Text = 2115,
+                    .First_Header_Text = 2129,
+                    .First_Hint_Text = 2155,
+                    .Checks = Pdo_Checks(2180, int(Max_Time))}}};
     return def;
 }
 
@@ -258,22 +322,6 @@ bool Save_Rule_File(const QString& path, const Rule_Tables& tables, QString* err
     pugi::xml_document doc;
     Build_Document(tables, doc);
     return Save_Xml_File(doc, path, error);
-}
-
-QString Validate_Rule_File_Line(const Rule_Set_Def& def, const QString& path, const Text_Table& texts, bool* ok)
-{
-    Rule_Tables tables(def);
-    const Rule_File_Result loaded = Load_Rule_File(path, tables);
-    const QString head = QLatin1String(def.File_Name) + QStringLiteral(": ");
-    if (loaded.Status == Rule_File_Status::Malformed) {
-        if (ok)
-            *ok = false;
-        return head + QStringLiteral("LOAD ERROR: ") + loaded.Error;
-    }
-    const QString message = Controllo_Dati_Message(tables, texts);
-    if (ok)
-        *ok = message.isEmpty();
-    return head + (message.isEmpty() ? QStringLiteral("OK") : message);
 }
 
 } // namespace swx

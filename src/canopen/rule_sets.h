@@ -20,8 +20,8 @@ constexpr int Data_Array_Size = 1500;
 // set, the check applies only when that column's number is at least `Size_At_Least`.
 struct Field_Check {
     int Column;
-    long long Low;
-    long long High;
+    long long Low = 0;
+    long long High = 0;
     int Text; // text-table entry of the fault
     bool Max_Is_Array = false;
     bool One_Two_Four = false;
@@ -100,10 +100,5 @@ Rule_File_Result Load_Rule_File(const QString& path, Rule_Tables& tables);
 QByteArray Rule_File_Bytes(const Rule_Tables& tables);
 // Writes the rule file atomically; false with a reason when it cannot.
 bool Save_Rule_File(const QString& path, const Rule_Tables& tables, QString* error = nullptr);
-
-// The line the command-line check prints for one rule file: "<file>: OK", "<file>: <message>"
-// or "<file>: LOAD ERROR: <reason>". Sets `ok` to whether the file passed.
-QString Validate_Rule_File_Line(const Rule_Set_Def& def, const QString& path, const Text_Table& texts,
-                                bool* ok = nullptr);
 
 } // namespace swx

@@ -3,6 +3,7 @@
 #include "common/int_text.h"
 #include "common/prompter.h"
 #include "common/xml_util.h"
+#include "texts/text_ids.h"
 #include "texts/text_table.h"
 
 namespace swx {
@@ -132,15 +133,15 @@ bool Rule_Table::Paste_Row(int r, Prompter& ask, const Text_Table& texts)
     if (r < 1 || r > R)
         return false;
     if (!Do_Copy) {
-        ask.Error(texts.Text(1102));
+        ask.Error(texts.Text(Txt::Nothing_Copied));
         return false;
     }
     const QStringList& clip = Row_Clipboard();
     if (clip.size() != Data_Columns()) {
-        ask.Error(texts.Text(1101));
+        ask.Error(texts.Text(Txt::Copied_Row_Not_Valid));
         return false;
     }
-    if (Row_In_Use(r) && ask.Ask_Yes_No(texts.Text(1100)) != Prompter::Answer::Yes)
+    if (Row_In_Use(r) && ask.Ask_Yes_No(texts.Text(Txt::Overwrite_Used_Row)) != Prompter::Answer::Yes)
         return false;
     for (int c = 1; c <= Data_Columns(); ++c)
         At(r, c) = clip[c - 1];

@@ -1,5 +1,6 @@
 #include "cli/scan_command.h"
 
+#include "common/plain_text.h"
 #include "opcua_search.h"
 
 #include <cstdio>
@@ -56,58 +57,13 @@ bool Read_Text_File(const std::string& path, std::string& out)
     return true;
 }
 
-// JSON string body: escapes quotes, backslashes and control characters; bytes
-// that do not form valid UTF-8 are written as \u00XX (their Latin-1 reading).
-std::string Json_Text(const char* p)
-{
-    std::string out;
-    if (!p) return out;
-    const unsigned char* s = reinterpret_cast<const unsigned char*>(p);
-    size_t n = std::strlen(p);
-    char buf[8];
-    for (size_t i = 0; i < n;) {
-        unsigned char c = s[i];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-            ++i;
-        } else if (c < 0x20) {
-            std::snprintf(buf, sizeof buf, "\\u%04X", c);
-            out += buf;
-            ++i;
-        } else if (c < 0x80) {
-            out += char(c);
-            ++i;
-        } else {
-            size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
-            bool valid = len > 0 && i + len <= n;
-            for (size_t k = 1; valid && k < len; ++k) valid = (s[i + k] & 0xC0) == 0x80;
-            if (valid) {
-                out.append(p + i, len);
-                i += len;
-            } else {
-                std::snprintf(buf, sizeof buf, "\\u%04X", c);
-                out += buf;
-                ++i;
-            }
-        }
-    }
-    return out;
-}
-
 std::string Identifier_Text(const opcua_structure& v)
 {
     switch (v.identifierType) {
     case 0: return std::to_string(v.numeric);
     case 3: return v.stringname ? v.stringname : "";
     case 5: return v.byteString ? v.byteString : "";
-    case 4: {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", unsigned(v.guide1),
-                      unsigned(v.guide2), unsigned(v.guide3), v.guide4[0], v.guide4[1], v.guide4[2], v.guide4[3],
-                      v.guide4[4], v.guide4[5], v.guide4[6], v.guide4[7]);
-        return buf;
-    }
+    case 4: return swx::Guid_Text(v.guide1, v.guide2, v.guide3, v.guide4);
     default: return "";
     }
 }
@@ -186,9 +142,9 @@ int Run_Scan_Command(int argc, char** argv)
         opcua_structure v{};
         opcua_return_variable(&v, i);
         out += "{\"ns\":" + std::to_string(v.nameSpaceIndex) + ",\"idType\":" + std::to_string(v.identifierType) +
-               ",\"id\":\"" + Json_Text(Identifier_Text(v).c_str()) + "\",\"name\":\"" + Json_Text(v.displayName) +
-               "\",\"dataType\":" + std::to_string(v.dataType) + ",\"access\":" + std::to_string(v.accessLevel) +
-               "}\n";
+               ",\"id\":" + swx::Json_String(Identifier_Text(v)) +
+               ",\"name\":" + swx::Json_String(v.displayName ? v.displayName : "") +
+               ",\"dataType\":" + std::to_string(v.dataType) + ",\"access\":" + std::to_string(v.accessLevel) + "}\n";
         if (out.size() > 65536) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();

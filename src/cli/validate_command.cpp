@@ -40,8 +40,12 @@ QString Validate_OPC_UA_Client(const QString& path, const swx::Text_Table& texts
 // The three CANopen rule files: their window's load and Controllo_dati.
 QString Validate_Rules(const swx::Rule_Set_Def& def, const QString& path, const swx::Text_Table& texts)
 {
-    const QString line = swx::Validate_Rule_File_Line(def, path, texts);
-    return line.mid(int(qstrlen(def.File_Name)) + 2);
+    swx::Rule_Tables tables(def);
+    const swx::Rule_File_Result loaded = swx::Load_Rule_File(path, tables);
+    if (loaded.Status == swx::Rule_File_Status::Malformed)
+        return QStringLiteral("LOAD ERROR: ") + loaded.Error;
+    const QString message = swx::Controllo_Dati_Message(tables, texts);
+    return message.isEmpty() ? QStringLiteral("OK") : message;
 }
 QString Validate_SDO_Server(const QString& path, const swx::Text_Table& texts)
 {

@@ -1,5 +1,6 @@
 #include "image/bank_dump.h"
 
+#include "common/plain_text.h"
 #include "image/opcua_area_build.h"
 #include "opcua/opcua_domains.h"
 
@@ -68,22 +69,7 @@ struct Json {
 
 void Escape(QString& out, const QString& s)
 {
-    out += u'"';
-    for (QChar c : s) {
-        switch (c.unicode()) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        default:
-            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
-                out += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QChar(u'0'));
-            else
-                out += c;
-        }
-    }
-    out += u'"';
+    out += QString::fromStdString(Json_String(s.toStdString()));
 }
 
 void Write(QString& out, const Json& j, int indent)

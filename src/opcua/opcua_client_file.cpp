@@ -1,8 +1,10 @@
 #include "opcua/opcua_client_file.h"
 
+#include "common/ascii_text.h"
 #include "common/int_text.h"
 #include "common/prompter.h"
 #include "common/xml_util.h"
+#include "texts/text_ids.h"
 #include "texts/text_table.h"
 
 #include <QFileInfo>
@@ -187,35 +189,35 @@ std::optional<OPC_UA_Fault> Check_Read(const TOPC_UA_Variable& v, int server, in
         return std::optional<OPC_UA_Fault>(OPC_UA_Fault{index, server, variable, limit});
     };
     if (Blank(v.VarArray))
-        return fault(1319);
+        return fault(Txt::Read_Var_Array_Empty);
     const bool array = Trim_Blanks(v.VarArray).compare(QLatin1String("ARRAY"), Qt::CaseInsensitive) == 0;
     const bool text_type = Is_String_Var_Type(v.VarType());
     if (!array && text_type) {
         if (Number(v.Start) < 0)
-            return fault(1320);
+            return fault(Txt::Read_Variable_Start_Wrong);
         if (Number(v.Len) < 0)
-            return fault(1321);
+            return fault(Txt::Read_Variable_Length_Wrong);
     }
     if (array && text_type)
-        return fault(1322);
+        return fault(Txt::Read_Text_Type_Array);
     if (array && !text_type) {
         if (Number(v.Start) < 0)
-            return fault(1323);
+            return fault(Txt::Read_Array_Start_Wrong);
         if (Number(v.Len) < 0)
-            return fault(1324);
+            return fault(Txt::Read_Array_Length_Wrong);
     }
     if (Blank(v.Time))
-        return fault(1297);
+        return fault(Txt::Read_Time_Empty);
     if (Number(v.Time) < 1)
-        return fault(1298);
+        return fault(Txt::Read_Time_Not_Positive);
     if (Blank(v.Position))
-        return fault(1299);
+        return fault(Txt::Read_Position_Empty);
     if (Number(v.Position) < 0 || Number(v.Position) > Data_Array_Last)
-        return fault(1300, Data_Array_Last);
+        return fault(Txt::Read_Position_Range, Data_Array_Last);
     if (Blank(v.StartBit))
-        return fault(1333);
+        return fault(Txt::Read_Start_Bit_Empty);
     if (Number(v.StartBit) < 0 || Number(v.StartBit) > 7)
-        return fault(1334);
+        return fault(Txt::Read_Start_Bit_Range);
     return std::nullopt;
 }
 
@@ -226,17 +228,17 @@ std::optional<OPC_UA_Fault> Check_Write(const TOPC_UA_Variable& v, int server, i
     };
     const bool timer = v.OnTimer == QLatin1String("Y");
     if (timer && Blank(v.Time))
-        return fault(1301);
+        return fault(Txt::Write_Time_Empty);
     if (timer && Number(v.Time) < 1)
-        return fault(1302);
+        return fault(Txt::Write_Time_Not_Positive);
     if (Blank(v.Position))
-        return fault(1303);
+        return fault(Txt::Write_Position_Empty);
     if (Number(v.Position) < 0 || Number(v.Position) > Data_Array_Last)
-        return fault(1304, Data_Array_Last);
+        return fault(Txt::Write_Position_Range, Data_Array_Last);
     if (Blank(v.StartBit))
-        return fault(1335);
+        return fault(Txt::Write_Start_Bit_Empty);
     if (Number(v.StartBit) < 0 || Number(v.StartBit) > 7)
-        return fault(1336);
+        return fault(Txt::Write_Start_Bit_Range);
     return std::nullopt;
 }
 

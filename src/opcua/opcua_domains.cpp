@@ -1,32 +1,15 @@
 #include "opcua/opcua_domains.h"
 
+#include "common/ascii_text.h"
 #include "common/int_text.h"
+#include "common/plain_text.h"
 
 namespace swx {
 namespace {
 
-// Upper case of a..z only, so that the comparison never depends on the locale.
-QString Upper(const QString& s)
-{
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - (u'a' - u'A'));
-    return out;
-}
-
 int Index_Exact(const QStringList& list, const QString& text)
 {
     return int(list.indexOf(text));
-}
-
-int Index_Upper(const QStringList& list, const QString& text)
-{
-    const QString key = Upper(text);
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (Upper(list[i]) == key)
-            return int(i);
-    return -1;
 }
 
 // A group of hexadecimal digits as the integer syntax reads it behind "0x"; 0 when the group is
@@ -117,7 +100,7 @@ QString Node_Type_To_Text(int code)
 int Text_To_Node_Type(const QString& text)
 {
     static const int codes[] = {Node_Numeric, Node_String, Node_Guid, Node_ByteString};
-    const int i = Index_Upper(Node_Type_Texts(), text);
+    const int i = Index_Ignoring_Ascii_Case(Node_Type_Texts(), text);
     return i < 0 ? Node_Numeric : codes[i];
 }
 
@@ -140,7 +123,7 @@ QString Var_Type_To_Text(int code)
 
 int Find_Var_Type(const QString& text)
 {
-    return Index_Upper(Var_Type_Texts(), text);
+    return Index_Ignoring_Ascii_Case(Var_Type_Texts(), text);
 }
 
 int Text_To_Var_Type(const QString& text)
@@ -152,36 +135,26 @@ int Text_To_Var_Type(const QString& text)
 int GetLenVarType(const QString& varType)
 {
     static const int lengths[] = {1, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 20, 8, 16, 20};
-    const int i = Index_Upper(Var_Type_Texts(), varType);
+    const int i = Index_Ignoring_Ascii_Case(Var_Type_Texts(), varType);
     return i < 0 ? 0 : lengths[i];
 }
 
 int Var_Type_Element_Size(const QString& varType)
 {
     static const int sizes[] = {1, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8, 0, 8, 16, 0};
-    const int i = Index_Upper(Var_Type_Texts(), Trim_Blanks(varType));
+    const int i = Index_Ignoring_Ascii_Case(Var_Type_Texts(), Trim_Blanks(varType));
     return i < 0 ? 1 : sizes[i];
 }
 
 bool Is_String_Var_Type(const QString& varType)
 {
-    const QString t = Upper(Trim_Blanks(varType));
+    const QString t = Upper_Ascii(Trim_Blanks(varType));
     return t == QLatin1String("STRING") || t == QLatin1String("BYTESTRING");
 }
 
 QString Guid_To_Text(const TOPC_UA_Guid& g)
 {
-    const QChar zero(u'0');
-    QString s = QStringLiteral("%1-%2-%3-")
-                    .arg(uint(g.data1), 8, 16, zero)
-                    .arg(uint(g.data2), 4, 16, zero)
-                    .arg(uint(g.data3), 4, 16, zero);
-    for (int i = 0; i < 8; ++i) {
-        if (i == 2)
-            s += u'-';
-        s += QStringLiteral("%1").arg(uint(g.data4[size_t(i)]), 2, 16, zero);
-    }
-    return s.toUpper();
+    return QString::fromLatin1(Guid_Text(g.data1, g.data2, g.data3, g.data4.data()));
 }
 
 TOPC_UA_Guid Parse_Guid_Text(const QString& text)
@@ -242,16 +215,6 @@ QString Node_ID_To_Text(int identifierType, std::uint32_t numeric, const QString
     case Node_ByteString: return byteString;
     default: return QString();
     }
-}
-
-QString Trim_Blanks(const QString& text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= u' ')
-        ++b;
-    while (e > b && text[e - 1].unicode() <= u' ')
-        --e;
-    return text.mid(b, e - b);
 }
 
 } // namespace swx

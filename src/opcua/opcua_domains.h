@@ -75,7 +75,4 @@ bool Text_To_Guid(const QString& text, TOPC_UA_Guid& guid);
 QString Node_ID_To_Text(int identifierType, std::uint32_t numeric, const QString& stringname,
                         const TOPC_UA_Guid& guid, const QString& byteString);
 
-// Blanks (any character up to U+0020) removed at both ends.
-QString Trim_Blanks(const QString& text);
-
 } // namespace swx

@@ -3,6 +3,7 @@
 #include "common/atomic_file.h"
 #include "common/int_text.h"
 #include "common/prompter.h"
+#include "texts/text_ids.h"
 #include "texts/text_table.h"
 
 namespace swx {
@@ -82,26 +83,26 @@ int Communication_Parameters_Fault(const Communication_Parameters& p)
     std::vector<Range_Check> checks;
     if (p.Eth_Conn_Enable_DNS) {
         for (int i = 0; i < 4; ++i)
-            checks.push_back({&p.Eth_Conn_Primary_DNS[std::size_t(i)], 0, 255, 3412 + i});
+            checks.push_back({&p.Eth_Conn_Primary_DNS[std::size_t(i)], 0, 255, Txt::Primary_DNS_Byte_1 + i});
         for (int i = 0; i < 4; ++i)
-            checks.push_back({&p.Eth_Conn_Secondary_DNS[std::size_t(i)], 0, 255, 3416 + i});
+            checks.push_back({&p.Eth_Conn_Secondary_DNS[std::size_t(i)], 0, 255, Txt::Secondary_DNS_Byte_1 + i});
     }
     // With DHCP on the cable the device takes address, mask and gateway from the DHCP server:
     // the values typed for them are kept but not checked, so a stale one cannot block a save.
     if (!p.Eth_Conn_DHCP_Cable) {
         for (int i = 0; i < 4; ++i)
-            checks.push_back({&p.OPC_UA_Client_IP[std::size_t(i)], 0, 255, 806 + i});
+            checks.push_back({&p.OPC_UA_Client_IP[std::size_t(i)], 0, 255, Txt::OPC_UA_Client_IP_Byte_1 + i});
         for (int i = 0; i < 4; ++i)
-            checks.push_back({&p.OPC_UA_Client_SM[std::size_t(i)], 0, 255, 810 + i});
+            checks.push_back({&p.OPC_UA_Client_SM[std::size_t(i)], 0, 255, Txt::OPC_UA_Client_Subnet_Mask_Byte_1 + i});
         if (p.OPC_UA_Client_EN_GAT)
             for (int i = 0; i < 4; ++i)
-                checks.push_back({&p.OPC_UA_Client_GAT[std::size_t(i)], 0, 255, 814 + i});
+                checks.push_back({&p.OPC_UA_Client_GAT[std::size_t(i)], 0, 255, Txt::OPC_UA_Client_Gateway_Byte_1 + i});
     }
-    checks.push_back({&p.CANopen_IDDev, 1, 127, 855});
+    checks.push_back({&p.CANopen_IDDev, 1, 127, Txt::CANopen_Node_Id_Range});
     if (p.CANopen_Network_Start)
-        checks.push_back({&p.CANopen_Delay, 0, 255, 856});
-    checks.push_back({&p.CANopen_SDO_TimeOut, 0, 100000, 857});
-    checks.push_back({&p.NTP_Poll_Time, 0, 10000000, 925});
+        checks.push_back({&p.CANopen_Delay, 0, 255, Txt::CANopen_Delay_Range});
+    checks.push_back({&p.CANopen_SDO_TimeOut, 0, 100000, Txt::SDO_Client_Timeout_Range});
+    checks.push_back({&p.NTP_Poll_Time, 0, 10000000, Txt::NTP_Poll_Time_Range});
 
     for (const Range_Check& c : checks) {
         const std::int32_t v = Str_To_Int_Def(*c.Text, -1);

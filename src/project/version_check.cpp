@@ -1,5 +1,7 @@
 #include "project/version_check.h"
 
+#include "common/ascii_text.h"
+
 #include <QUrl>
 
 #ifndef SWX_MAKER_HOST
@@ -7,29 +9,6 @@
 #endif
 
 namespace swx {
-namespace {
-
-// Removes leading and trailing characters of code 32 or less.
-QString Trim_Control(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
-QString Upper_Letters(const QString& s)
-{
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return out;
-}
-
-} // namespace
 
 QString Maker_Host()
 {
@@ -78,7 +57,7 @@ QString Link_Html(const QString& url, const QString& text)
 int Conv_Version(const QString& text)
 {
     const qsizetype blank = text.indexOf(u' ');
-    const QString part = Trim_Control(blank >= 0 ? text.mid(blank + 1) : text);
+    const QString part = Trim_Blanks(blank >= 0 ? text.mid(blank + 1) : text);
     if (part.size() < 5)
         return -1;
     // The second character is the decimal point and is skipped.
@@ -100,8 +79,8 @@ int Conv_Version(const QString& text)
 
 bool Answer_Is_Newer(const QString& answer)
 {
-    const QString trimmed = Trim_Control(answer);
-    const QString upper = Upper_Letters(trimmed);
+    const QString trimmed = Trim_Blanks(answer);
+    const QString upper = Upper_Ascii(trimmed);
     if (upper.isEmpty() || upper == QStringLiteral("VER. 0.000"))
         return false;
     const int local = Conv_Version(QLatin1String(Own_Version));

@@ -1,6 +1,8 @@
 #include "project/workspace.h"
 
+#include "common/ascii_text.h"
 #include "common/xml_util.h"
+#include "texts/text_ids.h"
 #include "texts/text_table.h"
 
 #include <QDir>
@@ -28,15 +30,6 @@ const QStringList Workspace::File_Names = {
     QStringLiteral("MQTT_Set_Topic.xml"),
     QStringLiteral("NMEA_0183_Set_Access.xml"),
 };
-
-QString Upper_Ascii(const QString& s)
-{
-    QString out = s;
-    for (QChar& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return out;
-}
 
 Workspace::Workspace(const QString& dirProgram)
     : Dir_Program(QDir::cleanPath(dirProgram))
@@ -155,14 +148,14 @@ bool Workspace::Is_Project_Folder_Name(const QString& name)
 int Workspace::Create_Project(const QString& name)
 {
     if (name.isEmpty())
-        return 107;
+        return Txt::Project_Name_Empty;
     if (!Is_Project_Folder_Name(name))
-        return 105;
+        return Txt::Project_Name_Not_Valid;
     const QString dir = Project_Path(name);
     if (QFileInfo::exists(dir))
-        return QFileInfo(dir).isDir() ? 106 : 105;
+        return QFileInfo(dir).isDir() ? Txt::Project_Folder_Exists : Txt::Project_Name_Not_Valid;
     if (!QDir().mkdir(dir))
-        return 105;
+        return Txt::Project_Name_Not_Valid;
     QDir().mkpath(dir + QStringLiteral("/bin"));
     Project_Name = name;
     Project_Dir = dir;
@@ -183,11 +176,7 @@ QStringList Workspace::Load_Existing_Configuration() const
 
 int Workspace::Search_Open_Conf(const QString& name, const QStringList& list)
 {
-    const QString key = Upper_Ascii(name);
-    for (int i = 0; i < list.size(); ++i)
-        if (Upper_Ascii(list[i]) == key)
-            return i;
-    return -1;
+    return Index_Ignoring_Ascii_Case(list, name);
 }
 
 void Workspace::Open_Project(const QString& name)

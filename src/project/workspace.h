@@ -69,7 +69,8 @@ public:
     // "..", no NUL character.
     static bool Is_Project_Folder_Name(const QString& name);
     // Creates the project `name` and makes it active. Returns 0 on success, otherwise the
-    // text-table index of the error message (105, 106 or 107).
+    // text-table index of the error message (Txt::Project_Name_Empty, Project_Name_Not_Valid or
+    // Project_Folder_Exists, in texts/text_ids.h).
     int Create_Project(const QString& name);
     // The project folders in file-system order.
     QStringList Load_Existing_Configuration() const;
@@ -80,8 +81,5 @@ public:
     // Language loading with the English fallback: defaults, then <Language>.lng, else English.lng.
     void Load_Language(Text_Table& table);
 };
-
-// Upper case of the letters a..z only.
-QString Upper_Ascii(const QString& s);
 
 } // namespace swx

@@ -5,6 +5,7 @@
 #include "shell/images_widgets.h"
 #include "shell/new_project_dialog.h"
 #include "shell/open_conf_dialog.h"
+#include "texts/text_ids.h"
 #include "texts/text_table.h"
 #include "project/version_check.h"
 #include "project/workspace.h"
@@ -245,7 +246,7 @@ void TFOrvaloFirmWare::Btn_Click(QAbstractButton* sender)
         return;
     }
     if (!Ctx.Ws.Project_Active()) {
-        Ctx.Ask.Error(Ctx.Texts[18]);
+        Ctx.Ask.Error(Ctx.Texts[Txt::Project_Not_Valid]);
         return;
     }
     for (int k = 2; k <= 8; ++k)

@@ -2,6 +2,7 @@
 
 #include "common/prompter.h"
 #include "shell/form_widgets.h"
+#include "texts/text_ids.h"
 #include "texts/text_table.h"
 #include "project/version_check.h"
 #include "project/workspace.h"
@@ -243,7 +244,8 @@ void TFSoftOptions::LangClick(int slot)
         return;
     const QString chosen = Shown_Name(index);
     const Text_Table& t = Ctx.Texts;
-    if (Ctx.Ask.Ask_Yes_No(t[316] + Language_In_Use + t[317] + chosen + t[318]) != Prompter::Answer::Yes)
+    if (Ctx.Ask.Ask_Yes_No(t[Txt::Change_Language_From] + Language_In_Use + t[Txt::Change_Language_To] + chosen
+                           + t[Txt::Change_Language_End]) != Prompter::Answer::Yes)
         return;
     Language_In_Use = chosen;
     // The table takes the new language now; the stored setting changes only on OK.

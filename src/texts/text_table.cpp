@@ -1,5 +1,6 @@
 #include "texts/text_table.h"
 
+#include "common/ascii_text.h"
 #include "texts/default_texts.h"
 
 #include <QFile>
@@ -7,17 +8,6 @@
 
 namespace swx {
 namespace {
-
-// Removes leading and trailing characters of code 32 or less.
-QString Trim_Control(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
 
 // A plain decimal integer with an optional sign.
 bool To_Decimal(const QString& s, int& value)
@@ -135,23 +125,23 @@ void Text_Table::Apply_Language_Text(const QString& text)
             ++pos;
         }
 
-        const QString s = Trim_Control(line);
+        const QString s = Trim_Blanks(line);
         if (!s.startsWith(QStringLiteral("STR")))
             continue;
         const qsizetype p = s.indexOf(u'=') + 1; // 1-based, 0 when none
         const qsizetype fieldLength = p - 5;
         const QString field = fieldLength > 0 ? s.mid(3, fieldLength) : QString();
         int index = 0;
-        if (!To_Decimal(Trim_Control(field), index))
+        if (!To_Decimal(Trim_Blanks(field), index))
             continue;
         if (index < 0 || index >= Texts.size())
             continue;
-        QString t = Trim_Control(s.mid(p));
+        QString t = Trim_Blanks(s.mid(p));
         if (t.isEmpty())
             continue;
         const qsizetype comment = t.indexOf(QStringLiteral("/#/"));
         if (comment >= 0) {
-            t = Trim_Control(t.left(comment));
+            t = Trim_Blanks(t.left(comment));
             if (t.isEmpty())
                 continue;
         }

@@ -461,9 +461,11 @@ TEST_F(Eds_Writer_Test, MoreThanThirtyPdosGiveTheFirstThirtyAndAMalformedFileIsR
 TEST_F(Eds_Writer_Test, LoadsInAnIndependentParser)
 {
     const QString checkDir = QStringLiteral(SWX_FIXTURES_DIR "/../canopen/eds_check");
+    // Like the OPC UA interop tests, the check fails rather than skips without its peer.
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty() || !QFileInfo::exists(checkDir + QStringLiteral("/node_modules/canopen")))
-        GTEST_SKIP() << "node or the npm package canopen is missing (run scripts/deps)";
+    ASSERT_FALSE(node.isEmpty()) << "Node.js (node) cannot be found: scripts/deps installs it";
+    ASSERT_TRUE(QFileInfo::exists(checkDir + QStringLiteral("/node_modules/canopen")))
+        << "the npm package canopen is missing in tests/canopen/eds_check: run scripts/deps";
 
     test::Write_File(Pdo(), "<PDO_CANopen><Receive_PDO><row COB-ID=\"0x181\" Dimension=\"8\"/>"
                             "<row COB-ID=\"0x182\" Dimension=\"1\"/></Receive_PDO>"

@@ -4,10 +4,8 @@
 #include "canopen/rule_sets.h"
 #include "texts/text_table.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "support/test_support.h"
 
 using namespace swx;
 
@@ -177,23 +175,4 @@ TEST(Rule_Validation, TheSecondTableIsCheckedOnlyWhenTheFirstIsValid)
         tables.A.Set_Cell(1, 1, QStringLiteral("99999"));
         EXPECT_EQ(Controllo_Dati_Message(tables, texts), QString::fromUtf8(s.First));
     }
-}
-
-TEST(Rule_Validation, CommandLineLinePerFile)
-{
-    Text_Table texts;
-    texts.Load_Default_Texts();
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("PDO_CANopen.xml"));
-    bool ok = false;
-    EXPECT_EQ(Validate_Rule_File_Line(Pdo_Rules(), path, texts, &ok), QStringLiteral("PDO_CANopen.xml: OK"));
-    EXPECT_TRUE(ok);
-    test::Write_File(path, "<PDO_CANopen><Receive_PDO><row COB-ID=\"0x800\" Dimension=\"1\"/></Receive_PDO>"
-                           "<Transmit_PDO/></PDO_CANopen>");
-    EXPECT_EQ(Validate_Rule_File_Line(Pdo_Rules(), path, texts, &ok),
-              QStringLiteral("PDO_CANopen.xml: Error row 1!! [Receive PDO] COB-ID must be between 0x000 and 0x7FF"));
-    EXPECT_FALSE(ok);
-    test::Write_File(path, "<PDO_CANopen><Receive_PDO>");
-    EXPECT_TRUE(Validate_Rule_File_Line(Pdo_Rules(), path, texts, &ok).startsWith(QStringLiteral("PDO_CANopen.xml: LOAD ERROR: ")));
-    EXPECT_FALSE(ok);
 }

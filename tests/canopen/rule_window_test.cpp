@@ -10,7 +10,6 @@
 #include "shell/main_window.h"
 #include "texts/text_table.h"
 #include "project/workspace.h"
-#include "shell/shell_test_util.h"
 #include "support/test_support.h"
 
 #include <QCoreApplication>
@@ -20,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QClipboard>
@@ -531,15 +529,13 @@ TEST(Rule_Window_Steps, StepsOpenTheirWindowsModallyAndLanguageChangesReachThem)
     for (const auto& s : steps) {
         QString shown;
         QString firstCell;
-        QTimer::singleShot(0, [&] {
-            auto* w = qobject_cast<Rule_Window*>(QApplication::activeModalWidget());
-            if (!w)
-                return;
+        test::Handle_Modal([&] { app.Main->Step_Action[std::size_t(s.Step)](); }, [&](QWidget* dialog) {
+            auto* w = qobject_cast<Rule_Window*>(dialog);
+            ASSERT_NE(w, nullptr);
             shown = w->objectName();
             firstCell = w->Tables.A.Cell(1, 1);
             w->reject();
         });
-        app.Main->Step_Action[std::size_t(s.Step)]();
         EXPECT_EQ(shown.toStdString(), s.Name);
         if (s.Step == 6) {
             EXPECT_EQ(firstCell, QStringLiteral("0x181")); // shown with its file loaded
@@ -805,7 +801,8 @@ TEST_F(Rule_Window_Test, EdsStepAddsTheExtensionAndConfirmsThePathWritten)
 {
     Ws.Project_Name = QStringLiteral("P");
     QString proposed;
-    test::When_Modal([&](QWidget* dialog) {
+    QString written;
+    test::Handle_Modal([&] { written = Run_EDS_Step(Ctx, nullptr, QDateTime(QDate(2024, 3, 5), QTime(12, 30))); }, [&](QWidget* dialog) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         proposed = name->text();
@@ -813,7 +810,6 @@ TEST_F(Rule_Window_Test, EdsStepAddsTheExtensionAndConfirmsThePathWritten)
         QTest::keyClicks(name, QStringLiteral("node"));
         QTest::keyClick(name, Qt::Key_Return);
     });
-    const QString written = Run_EDS_Step(Ctx, nullptr, QDateTime(QDate(2024, 3, 5), QTime(12, 30)));
     const QString expected = Dir.filePath(QStringLiteral("PROJECTS/P/node.eds"));
     EXPECT_EQ(proposed, QStringLiteral("P.eds"));
     EXPECT_EQ(written, expected);
@@ -822,8 +818,7 @@ TEST_F(Rule_Window_Test, EdsStepAddsTheExtensionAndConfirmsThePathWritten)
 
     // Cancelling writes and says nothing.
     Ask.Clear();
-    test::When_Modal([](QWidget* dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
-    EXPECT_EQ(Run_EDS_Step(Ctx, nullptr), QString());
+    test::Handle_Modal([&] { EXPECT_EQ(Run_EDS_Step(Ctx, nullptr), QString()); }, [](QWidget* dialog) { QMetaObject::invokeMethod(dialog, "reject"); });
     EXPECT_TRUE(Ask.Messages.empty());
 }
 

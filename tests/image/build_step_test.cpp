@@ -2,7 +2,6 @@
 // the update window; a build error is shown instead.
 #include "app/application.h"
 #include "shell/main_window.h"
-#include "shell/shell_test_util.h"
 #include "support/test_support.h"
 #include "update/boot_window.h"
 
@@ -28,8 +27,7 @@ TEST(Build_Step, WritesTheBanksOrShowsTheError)
 
     ASSERT_TRUE(app.Main->Step_Action[8]);
     QWidget* shown = nullptr;
-    swx::test::When_Modal([&shown](QWidget* dialog) { shown = dialog; });
-    app.Main->Step_Action[8]();
+    swx::test::Handle_Modal([&] { app.Main->Step_Action[8](); }, [&shown](QWidget* dialog) { shown = dialog; });
     EXPECT_EQ(shown, app.Boot.get());
     EXPECT_TRUE(ask.Messages.empty()) << ask.Last().toStdString();
     const QByteArray bank1 = Read_File(app.Ws.Project_Dir + "/bin/bank1.bin");

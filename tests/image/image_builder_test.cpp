@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                    E(CANopen_IDDev, "0x7F") E(CANopen_SDO_TimeOut, "100000"),
                    {{0x09C, {0x7F, 0, 0, 0}}, {0x0A8, {0xA0, 0x86, 0x01, 0x00}}}},
         Block_Case{"negative_timeout_as_32_bits", E(CANopen_SDO_TimeOut, "-2"), {{0x0A8, {0xFE, 0xFF, 0xFF, 0xFF}}}}),
-    [](const ::testing::TestParamInfo<Block_Case>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<Block_Case>& instance) { return std::string(instance.param.Name); });
 
 #undef E
 

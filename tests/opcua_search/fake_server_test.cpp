@@ -263,10 +263,10 @@ public:
                 }
             }
             if (after == After::Silent) {
-                // Read whatever comes until the client gives up.
+                // Read whatever comes until the client gives up, counting it.
                 Bytes ignored;
-                while (Read_Chunk(fd, ignored)) {
-                }
+                while (Read_Chunk(fd, ignored))
+                    ++Requests_After_Silence;
             }
             if (after != After::Close) {
                 Bytes ignored;
@@ -288,6 +288,8 @@ public:
     }
     std::vector<std::string> Problems;
     std::atomic<size_t> Steps_Read{0};
+    // Messages the client sent after the server fell silent (read once Wait() returned).
+    int Requests_After_Silence = 0;
 
 private:
     static bool Read_Exact(int fd, uint8_t* p, size_t n)
@@ -443,16 +445,16 @@ TEST_F(Wire, BrokenOrHostileServerEndsTheScanWithAReason)
         steps.resize(c.Step + 1);
         steps[c.Step].Reply = c.Reply(server.Url());
         server.Run(steps, c.Then);
-        auto start = std::chrono::steady_clock::now();
         try {
             Scan(Options_For(server, Pki));
             ADD_FAILURE() << c.Name << ": the scan succeeded";
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << c.Name << ": " << e.what();
         }
-        // A silent server costs one request time-out (1.5 s), not one per closing message.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << c.Name;
         server.Wait();
+        // A silent server costs one request time-out, not one per closing message: once a request
+        // timed out, the client sends nothing more (no CloseSession, no CloseSecureChannel).
+        EXPECT_EQ(server.Requests_After_Silence, 0) << c.Name;
     }
 }
 

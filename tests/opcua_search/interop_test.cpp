@@ -3,6 +3,7 @@
 #include "node_server.h"
 
 #include "client.h"
+#include "common/plain_text.h"
 #include "crypto.h"
 #include "opcua_search.h"
 
@@ -62,16 +63,11 @@ std::map<std::string, Expected> Expected_Variables()
 
 std::string Key_Of(const opcua_structure& v)
 {
-    char buf[64];
     switch (v.identifierType) {
     case 0: return "0:" + std::to_string(v.numeric);
     case 3: return std::string("3:") + (v.stringname ? v.stringname : "(null)");
     case 5: return std::string("5:") + (v.byteString ? v.byteString : "(null)");
-    case 4:
-        std::snprintf(buf, sizeof buf, "4:%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", unsigned(v.guide1),
-                      unsigned(v.guide2), unsigned(v.guide3), v.guide4[0], v.guide4[1], v.guide4[2], v.guide4[3],
-                      v.guide4[4], v.guide4[5], v.guide4[6], v.guide4[7]);
-        return buf;
+    case 4: return "4:" + swx::Guid_Text(v.guide1, v.guide2, v.guide3, v.guide4);
     default: return "?:" + std::to_string(v.identifierType);
     }
 }
@@ -129,6 +125,33 @@ void Expect_Test_Namespace(const Scan_Result& r)
     }
     for (const auto& e : expected) EXPECT_EQ(seen[e.first], 1) << e.first;
     EXPECT_TRUE(saw_server_status) << "the Server object's variables are part of the address space";
+}
+
+// What Count_Test_Variables compares besides counting.
+enum class Compare { Nothing, Names_And_Types, Names_Types_And_Access };
+
+// The number of variables of the test namespace in a scan; each one with a string identifier is
+// compared with the server's definition as far as `compare` asks.
+size_t Count_Test_Variables(const std::vector<opcua::Variable>& vars, Compare compare = Compare::Nothing)
+{
+    const std::map<std::string, Expected> expected = Expected_Variables();
+    size_t count = 0;
+    for (const opcua::Variable& v : vars) {
+        if (v.Id.Ns != Test_Ns) continue;
+        ++count;
+        if (compare == Compare::Nothing || v.Id.Type != opcua::Id_Type::String) continue;
+        auto it = expected.find("3:" + v.Id.Text);
+        if (it == expected.end()) {
+            ADD_FAILURE() << "unexpected variable " << v.Id.Text;
+            continue;
+        }
+        EXPECT_EQ(v.Display_Name, it->second.Name) << v.Id.Text;
+        EXPECT_EQ(v.Data_Type, it->second.Data_Type) << v.Id.Text;
+        if (compare == Compare::Names_Types_And_Access) {
+            EXPECT_EQ(v.Access, it->second.Access) << v.Id.Text;
+        }
+    }
+    return count;
 }
 
 class Interop : public ::testing::Test {
@@ -205,7 +228,7 @@ TEST_P(Interop_Security, ReportsExactlyTheTestVariables)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Interop_Security, ::testing::ValuesIn(Security_Cases()),
-                         [](const auto& info) { return info.param.Name; });
+                         [](const auto& instance) { return instance.param.Name; });
 
 // A user certificate and key as PEM texts, made for the test.
 void Make_User_Certificate(std::string& cert_pem, std::string& key_pem)
@@ -348,19 +371,7 @@ TEST(Interop_Limits, SmallOperationLimitsAndFewContinuationPoints)
     std::vector<opcua::Variable> vars = opcua::Scan(o, &stats);
     fs::remove_all(pki);
 
-    std::map<std::string, Expected> expected = Expected_Variables();
-    size_t in_test_ns = 0;
-    for (const opcua::Variable& v : vars) {
-        if (v.Id.Ns != Test_Ns) continue;
-        ++in_test_ns;
-        if (v.Id.Type == opcua::Id_Type::String) {
-            auto it = expected.find("3:" + v.Id.Text);
-            ASSERT_NE(it, expected.end()) << v.Id.Text;
-            EXPECT_EQ(v.Display_Name, it->second.Name);
-            EXPECT_EQ(v.Data_Type, it->second.Data_Type) << v.Id.Text;
-        }
-    }
-    EXPECT_EQ(in_test_ns, expected.size());
+    EXPECT_EQ(Count_Test_Variables(vars, Compare::Names_And_Types), Expected_Variables().size());
     EXPECT_EQ(stats.Max_Nodes_Per_Read, 7u);
     EXPECT_EQ(stats.Max_Nodes_Per_Browse, 3u);
     // One read for the limits, then three attributes per variable, 7 per request.
@@ -382,9 +393,7 @@ TEST(Interop_Limits, ServerRefusingTheLimitsRead)
     std::vector<opcua::Variable> vars;
     ASSERT_NO_THROW(vars = opcua::Scan(o, &stats));
     fs::remove_all(pki);
-    size_t in_test_ns = 0;
-    for (const opcua::Variable& v : vars) in_test_ns += v.Id.Ns == Test_Ns;
-    EXPECT_EQ(in_test_ns, Expected_Variables().size());
+    EXPECT_EQ(Count_Test_Variables(vars), Expected_Variables().size());
     EXPECT_GE(stats.Read_Requests, vars.size() * 3 / 2);
 }
 
@@ -406,9 +415,7 @@ TEST(Interop_Limits, ShortTokenLifetimeIsRenewed)
         std::vector<opcua::Variable> vars;
         ASSERT_NO_THROW(vars = opcua::Scan(o, &stats));
         auto took = std::chrono::steady_clock::now() - start;
-        size_t in_test_ns = 0;
-        for (const opcua::Variable& v : vars) in_test_ns += v.Id.Ns == Test_Ns;
-        EXPECT_EQ(in_test_ns, Expected_Variables().size());
+        EXPECT_EQ(Count_Test_Variables(vars), Expected_Variables().size());
         // Signing and encrypting every small batch takes longer than the token lives.
         if (took > std::chrono::milliseconds(3200)) {
             EXPECT_GE(stats.Channel_Renewals, 1u);
@@ -434,20 +441,7 @@ TEST_F(Interop, SmallBuffersChunkEveryLargeMessage)
         o.Buffer_Size = 8192;
         std::vector<opcua::Variable> vars;
         ASSERT_NO_THROW(vars = opcua::Scan(o));
-        std::map<std::string, Expected> expected = Expected_Variables();
-        size_t in_test_ns = 0;
-        for (const opcua::Variable& v : vars) {
-            if (v.Id.Ns != Test_Ns) continue;
-            ++in_test_ns;
-            if (v.Id.Type == opcua::Id_Type::String) {
-                auto it = expected.find("3:" + v.Id.Text);
-                ASSERT_NE(it, expected.end()) << v.Id.Text;
-                EXPECT_EQ(v.Display_Name, it->second.Name);
-                EXPECT_EQ(v.Data_Type, it->second.Data_Type);
-                EXPECT_EQ(v.Access, it->second.Access);
-            }
-        }
-        EXPECT_EQ(in_test_ns, expected.size());
+        EXPECT_EQ(Count_Test_Variables(vars, Compare::Names_Types_And_Access), Expected_Variables().size());
     }
 }
 
@@ -464,9 +458,7 @@ TEST(Interop_Limits, HiddenLimitsAreFoundByShrinking)
     opcua::Scan_Statistics stats;
     std::vector<opcua::Variable> vars = opcua::Scan(o, &stats);
     fs::remove_all(pki);
-    size_t in_test_ns = 0;
-    for (const opcua::Variable& v : vars) in_test_ns += v.Id.Ns == Test_Ns;
-    EXPECT_EQ(in_test_ns, Expected_Variables().size());
+    EXPECT_EQ(Count_Test_Variables(vars), Expected_Variables().size());
     EXPECT_EQ(stats.Max_Nodes_Per_Read, opcua::Default_Nodes_Per_Read);
     EXPECT_EQ(stats.Max_Nodes_Per_Browse, opcua::Default_Nodes_Per_Browse);
     // The server's real limit held: at most 40 operations went through per read.

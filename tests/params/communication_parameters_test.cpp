@@ -251,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
             p.Eth_Conn_Device_Name = QString(80, 'x'); p.NTP_Server_URL = ""; p.CANopen_BAUDRATE = -7; }, 0},
         Fault_Case{"IP reported before the node ID", [](auto& p) {
             p.OPC_UA_Client_IP[0] = "300"; p.CANopen_IDDev = "0"; }, 806}),
-    [](const ::testing::TestParamInfo<Fault_Case>& info) {
+    [](const ::testing::TestParamInfo<Fault_Case>& instance) {
         std::string name;
-        for (const char* c = info.param.Name; *c; ++c)
+        for (const char* c = instance.param.Name; *c; ++c)
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });

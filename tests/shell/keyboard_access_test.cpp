@@ -8,7 +8,6 @@
 #include "shell/new_project_dialog.h"
 #include "shell/open_conf_dialog.h"
 #include "shell/options_window.h"
-#include "shell_test_util.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -48,8 +47,7 @@ TEST_F(Shell_Keyboard, EnterPressesTheFocusedButtonOfTheMainWindow)
     EXPECT_EQ(Ask.Texts(), QStringList{"Error! Project not Valid"});
 
     QString shown;
-    test::When_Modal([&](QWidget* dialog) { shown = dialog->objectName(); });
-    Main().Btn_Open->setFocus(Qt::TabFocusReason);
+    test::Handle_Modal([&] { Main().Btn_Open->setFocus(Qt::TabFocusReason); }, [&](QWidget* dialog) { shown = dialog->objectName(); });
     QTest::keyClick(Main().Btn_Open, Qt::Key_Enter);
     EXPECT_EQ(shown, QStringLiteral("TFOpenConf"));
 }
@@ -63,7 +61,7 @@ TEST_F(Shell_Keyboard, OpenDialogIsSortedAndOpensOnDoubleClickOrEnter)
     Start();
 
     QStringList listed;
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { QTest::mouseClick(Main().Btn_Open, Qt::LeftButton); }, [&](QWidget* dialog) {
         auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ListBox1"));
         ASSERT_NE(list, nullptr);
         for (int i = 0; i < list->count(); ++i)
@@ -75,13 +73,12 @@ TEST_F(Shell_Keyboard, OpenDialogIsSortedAndOpensOnDoubleClickOrEnter)
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, gamma.center());
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, gamma.center());
     });
-    QTest::mouseClick(Main().Btn_Open, Qt::LeftButton);
     EXPECT_EQ(listed, (QStringList{"Alpha", "beta", "Delta", "gamma"}));
     EXPECT_EQ(App->Ws.Project_Name, QStringLiteral("gamma"));
     EXPECT_EQ(Main().L_Name_Conf_L2->text(), QStringLiteral("gamma"));
 
     // The list opens with the active project chosen and the keyboard in the list.
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { QTest::mouseClick(Main().Btn_Open, Qt::LeftButton); }, [&](QWidget* dialog) {
         auto* list = dialog->findChild<QListWidget*>(QStringLiteral("ListBox1"));
         ASSERT_TRUE(list->hasFocus());
         EXPECT_EQ(list->currentItem()->text(), QStringLiteral("gamma"));
@@ -89,16 +86,14 @@ TEST_F(Shell_Keyboard, OpenDialogIsSortedAndOpensOnDoubleClickOrEnter)
         QTest::keyClick(list, Qt::Key_Up);
         QTest::keyClick(list, Qt::Key_Return);
     });
-    QTest::mouseClick(Main().Btn_Open, Qt::LeftButton);
     EXPECT_EQ(App->Ws.Project_Name, QStringLiteral("beta"));
 
     // Enter on Cancel cancels.
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { QTest::mouseClick(Main().Btn_Open, Qt::LeftButton); }, [&](QWidget* dialog) {
         auto* cancel = dialog->findChild<QWidget*>(QStringLiteral("Btn_Cancel"));
         cancel->setFocus(Qt::TabFocusReason);
         QTest::keyClick(cancel, Qt::Key_Return);
     });
-    QTest::mouseClick(Main().Btn_Open, Qt::LeftButton);
     EXPECT_EQ(App->Ws.Project_Name, QStringLiteral("beta"));
 }
 

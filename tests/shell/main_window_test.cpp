@@ -6,7 +6,7 @@
 #include "shell/open_conf_dialog.h"
 #include "shell/options_window.h"
 #include "project/version_check.h"
-#include "shell_test_util.h"
+#include "local_http_server.h"
 #include "support/test_support.h"
 
 #include <QCheckBox>
@@ -129,7 +129,7 @@ TEST_F(Shell_Window, NewConfigurationDialogRefusesBadNamesThenCreatesP1)
     Main().Step_Action[2] = [&step2] { ++step2; };
 
     bool reached = false;
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_New); }, [&](QWidget* dialog) {
         reached = true;
         auto* edit = Find<QLineEdit>(dialog, "E_New_Proj");
         ASSERT_TRUE(edit->text().isEmpty());
@@ -160,7 +160,6 @@ TEST_F(Shell_Window, NewConfigurationDialogRefusesBadNamesThenCreatesP1)
         Click(Find<QPushButton>(dialog, "Btn_OK"));
         EXPECT_FALSE(dialog->isVisible());
     });
-    Click(Main().Btn_New);
     ASSERT_TRUE(reached);
     EXPECT_TRUE(Ask.Messages.empty());
     EXPECT_FALSE(QFileInfo::exists(Path("Outside")));
@@ -179,12 +178,11 @@ TEST_F(Shell_Window, NewConfigurationDialogRefusesBadNamesThenCreatesP1)
     EXPECT_TRUE(Ask.Messages.empty());
 
     // A second showing starts with an empty box; cancelling creates nothing and keeps P1 open.
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_New); }, [&](QWidget* dialog) {
         EXPECT_TRUE(Find<QLineEdit>(dialog, "E_New_Proj")->text().isEmpty());
         QTest::keyClicks(Find<QLineEdit>(dialog, "E_New_Proj"), QStringLiteral("P2"));
         Click(Find<QPushButton>(dialog, "Btn_Cancel"));
     });
-    Click(Main().Btn_New);
     EXPECT_FALSE(QFileInfo::exists(Path("PROJECTS/P2")));
     EXPECT_EQ(App->Ws.Project_Name, QStringLiteral("P1"));
 }
@@ -210,7 +208,7 @@ TEST_F(Shell_Window, OpenDialogPreselectsIgnoringCaseAndListsNewFolders)
 
     // A folder made outside the program appears at the next showing; picking it opens it.
     QDir(Dir.path()).mkpath("PROJECTS/Made_Outside");
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_Open); }, [&](QWidget* dialog) {
         auto* list = Find<QListWidget>(dialog, "ListBox1");
         ASSERT_EQ(list->count(), 4);
         const auto found = list->findItems(QStringLiteral("Made_Outside"), Qt::MatchExactly);
@@ -220,14 +218,13 @@ TEST_F(Shell_Window, OpenDialogPreselectsIgnoringCaseAndListsNewFolders)
         EXPECT_EQ(open.Name_Conf, QStringLiteral("Made_Outside"));
         Click(Find<QPushButton>(dialog, "Btn_OK"));
     });
-    Click(Main().Btn_Open);
     EXPECT_EQ(App->Ws.Project_Dir, Path("PROJECTS/Made_Outside"));
     EXPECT_EQ(Main().L_Name_Conf_L2->text(), QStringLiteral("Made_Outside"));
     EXPECT_EQ(App->Ws.File_OPC_UA_Client, Path("PROJECTS/Made_Outside/OPC_UA_Client.xml"));
 
     // Cancel changes nothing.
-    test::When_Modal([&](QWidget* dialog) { Click(Find<QPushButton>(dialog, "Btn_Cancel")); });
-    Click(Main().Btn_Open);
+    test::Handle_Modal([&] { Click(Main().Btn_Open); },
+                       [&](QWidget* dialog) { Click(Find<QPushButton>(dialog, "Btn_Cancel")); });
     EXPECT_EQ(App->Ws.Project_Name, QStringLiteral("Made_Outside"));
 }
 
@@ -239,11 +236,10 @@ TEST_F(Shell_Window, OpenDialogWithNoProjectsLeavesNoneActive)
     Start();
     ASSERT_TRUE(App->Ws.Project_Active());
     QDir(Path("PROJECTS/Only")).removeRecursively();
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_Open); }, [&](QWidget* dialog) {
         EXPECT_EQ(Find<QListWidget>(dialog, "ListBox1")->count(), 0);
         Click(Find<QPushButton>(dialog, "Btn_OK"));
     });
-    Click(Main().Btn_Open);
     EXPECT_FALSE(App->Ws.Project_Active());
     EXPECT_TRUE(App->Ws.Project_Name.isEmpty());
     EXPECT_EQ(Main().L_Name_Conf->text(), QStringLiteral("None Configuration Opened "));
@@ -256,7 +252,7 @@ TEST_F(Shell_Window, OptionsOkRewritesTheSettingsAndCancelDoesNot)
 
     // Cancel after changes asks first; dropping them writes nothing and changes nothing.
     const QString question = QStringLiteral("The changes made in this window are not saved. Do you want to discard them?");
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_Opz); }, [&](QWidget* dialog) {
         Click(Find<QCheckBox>(dialog, "CB_En_Con"));
         Click(Find<QCheckBox>(dialog, "CB_Soft_Set_Jump_Table"));
         Ask.Answers = {Prompter::Answer::No};
@@ -265,7 +261,6 @@ TEST_F(Shell_Window, OptionsOkRewritesTheSettingsAndCancelDoesNot)
         Ask.Answers = {Prompter::Answer::Yes};
         Click(Find<QPushButton>(dialog, "Btn_Cancel"));
     });
-    Click(Main().Btn_Opz);
     EXPECT_EQ(Ask.Texts(), (QStringList{question, question}));
     Ask.Clear();
     EXPECT_FALSE(QFileInfo::exists(Path("Orvale.xml")));
@@ -273,13 +268,12 @@ TEST_F(Shell_Window, OptionsOkRewritesTheSettingsAndCancelDoesNot)
     EXPECT_FALSE(App->Ws.Enable_Jump_Field_Tables);
 
     // OK with both internet options: written at once, and the update timer runs.
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_Opz); }, [&](QWidget* dialog) {
         Click(Find<QCheckBox>(dialog, "CB_En_Con"));
         Click(Find<QCheckBox>(dialog, "CB_Update"));
         Click(Find<QCheckBox>(dialog, "CB_DoubleClick_Auto_Size"));
         Click(Find<QPushButton>(dialog, "Btn_OK"));
     });
-    Click(Main().Btn_Opz);
     QByteArray saved = test::Read_File(Path("Orvale.xml"));
     EXPECT_TRUE(saved.contains("<enable_internet>1</enable_internet>"));
     EXPECT_TRUE(saved.contains("<enable_update>1</enable_update>"));
@@ -289,7 +283,7 @@ TEST_F(Shell_Window, OptionsOkRewritesTheSettingsAndCancelDoesNot)
     EXPECT_EQ(Main().Timer_Update->interval(), 60000);
 
     // Internet off with the update tick kept: the tick is stored, the timer stops.
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_Opz); }, [&](QWidget* dialog) {
         auto* update = Find<QCheckBox>(dialog, "CB_Update");
         EXPECT_TRUE(update->isChecked());
         Click(Find<QCheckBox>(dialog, "CB_En_Con"));
@@ -297,26 +291,23 @@ TEST_F(Shell_Window, OptionsOkRewritesTheSettingsAndCancelDoesNot)
         EXPECT_TRUE(update->isChecked());
         Click(Find<QPushButton>(dialog, "Btn_OK"));
     });
-    Click(Main().Btn_Opz);
     saved = test::Read_File(Path("Orvale.xml"));
     EXPECT_TRUE(saved.contains("<enable_internet>0</enable_internet>"));
     EXPECT_TRUE(saved.contains("<enable_update>1</enable_update>"));
     EXPECT_FALSE(Main().Timer_Update->isActive());
 
     // A later Cancel leaves the file as it is, byte for byte.
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_Opz); }, [&](QWidget* dialog) {
         Click(Find<QCheckBox>(dialog, "CB_Soft_Set_Jump_Table"));
         Ask.Answers = {Prompter::Answer::Yes};
         Click(Find<QPushButton>(dialog, "Btn_Cancel"));
     });
-    Click(Main().Btn_Opz);
     EXPECT_EQ(test::Read_File(Path("Orvale.xml")), saved);
     EXPECT_EQ(Ask.Texts(), QStringList{question});
 
     // Unchanged, Cancel closes at once.
     Ask.Clear();
-    test::When_Modal([&](QWidget* dialog) { Click(Find<QPushButton>(dialog, "Btn_Cancel")); });
-    Click(Main().Btn_Opz);
+    test::Handle_Modal([&] { Click(Main().Btn_Opz); }, [&](QWidget* dialog) { Click(Find<QPushButton>(dialog, "Btn_Cancel")); });
     EXPECT_TRUE(Ask.Messages.empty());
 }
 
@@ -340,14 +331,13 @@ TEST_F(Shell_Window, PickingALanguageChangesEveryWindowAtOnce)
     Main().Language_Windows.push_back([&otherWindow] { ++otherWindow; });
 
     // "No" changes nothing.
-    test::When_Modal([&](QWidget* dialog) {
+    Ask.Answers = {Prompter::Answer::No};
+    test::Handle_Modal([&] { Click(Main().Btn_Opz); }, [&](QWidget* dialog) {
         auto* slot1 = Find<QLabel>(dialog, "L_L1");
         ASSERT_EQ(slot1->text(), QStringLiteral("Deutsch"));
         Click(slot1);
         Click(Find<QPushButton>(dialog, "Btn_Cancel"));
     });
-    Ask.Answers = {Prompter::Answer::No};
-    Click(Main().Btn_Opz);
     EXPECT_EQ(Ask.Texts(), QStringList{"Do you want to change the Language from English to Deutsch?"});
     EXPECT_EQ(Main().L_Begin->text(), QStringLiteral("Begin"));
     EXPECT_EQ(otherWindow, 0);
@@ -356,7 +346,7 @@ TEST_F(Shell_Window, PickingALanguageChangesEveryWindowAtOnce)
     // to dropping the change) keeps the stored language but the texts stay for this run.
     Ask.Clear();
     Ask.Answers = {Prompter::Answer::Yes, Prompter::Answer::Yes};
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_Opz); }, [&](QWidget* dialog) {
         Click(Find<QLabel>(dialog, "I_L1")->isHidden() ? Find<QLabel>(dialog, "L_L1") : Find<QLabel>(dialog, "I_L1"));
         EXPECT_EQ(Main().L_Begin->text(), QStringLiteral("Anfang"));
         EXPECT_EQ(Main().L_Name_Conf->text(), QString::fromUtf8("Keine Konfiguration ge\xC3\xB6" "ffnet"));
@@ -372,7 +362,6 @@ TEST_F(Shell_Window, PickingALanguageChangesEveryWindowAtOnce)
         EXPECT_EQ(App->Ws.Language, QStringLiteral("English"));
         Click(Find<QPushButton>(dialog, "Btn_Cancel"));
     });
-    Click(Main().Btn_Opz);
     EXPECT_EQ(Ask.Texts(), (QStringList{"Do you want to change the Language from English to Deutsch?",
                                         "The changes made in this window are not saved. Do you want to discard them?"}));
     EXPECT_EQ(App->Ws.Language, QStringLiteral("English"));
@@ -382,13 +371,12 @@ TEST_F(Shell_Window, PickingALanguageChangesEveryWindowAtOnce)
     // Back to English and OK: the English texts return and the choice is stored.
     Ask.Clear();
     Ask.Answers = {Prompter::Answer::Yes};
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_Opz); }, [&](QWidget* dialog) {
         auto* slot2 = Find<QLabel>(dialog, "L_L2");
         ASSERT_EQ(slot2->text(), QStringLiteral("English"));
         Click(slot2);
         Click(Find<QPushButton>(dialog, "Btn_OK"));
     });
-    Click(Main().Btn_Opz);
     EXPECT_EQ(Ask.Texts(), QStringList{"Do you want to change the Language from English to English?"});
     EXPECT_EQ(Main().Btn_New->text(), QStringLiteral("New Configuration"));
     EXPECT_TRUE(test::Read_File(Path("Orvale.xml")).contains("<language>English</language>"));
@@ -429,7 +417,7 @@ TEST_F(Shell_Window, AboutWindowShowsTheFixedTexts)
     Start();
     QString opened;
     Set_Web_Opener([&opened](const QString& url) { opened = url; });
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { Click(Main().Btn_Info); }, [&](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("About..."));
         EXPECT_EQ(dialog->size(), QSize(425, 148));
         EXPECT_EQ(Find<QLabel>(dialog, "Label1")->text(), QStringLiteral("Software Orvale "));
@@ -440,7 +428,6 @@ TEST_F(Shell_Window, AboutWindowShowsTheFixedTexts)
         Click(Find<QLabel>(dialog, "Image2"));
         Click(Find<QPushButton>(dialog, "Btn_OK"));
     });
-    Click(Main().Btn_Info);
     Set_Web_Opener(nullptr);
     EXPECT_TRUE(opened.endsWith(QStringLiteral("/HOME/default.asp?frompg=SWX9K41")));
 }

@@ -2,7 +2,7 @@
 #include "shell/options_window.h"
 #include "texts/text_table.h"
 #include "project/workspace.h"
-#include "shell_test_util.h"
+#include "local_http_server.h"
 #include "support/test_support.h"
 
 #include <QCheckBox>

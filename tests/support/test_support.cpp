@@ -2,6 +2,7 @@
 
 #include "shell/form_widgets.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,10 +12,36 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace swx::test {
+
+void Handle_Modal(const std::function<void()>& open, const std::function<void(QWidget*)>& body)
+{
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        poll.stop();
+        answered = true;
+        QPointer<QWidget> guard(dialog);
+        body(dialog);
+        if (guard && guard->isVisible())
+            QMetaObject::invokeMethod(guard, "reject");
+    });
+    poll.start();
+    open();
+    poll.stop();
+    if (!answered)
+        ADD_FAILURE() << "the modal window the test waited for never showed";
+}
 
 QStringList Scripted_Prompter::Texts() const
 {

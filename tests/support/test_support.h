@@ -1,12 +1,15 @@
 #pragma once
-// Test support: a Prompter that records every message and answers from a prepared list, and a
-// temporary program folder for workspaces.
+// Test support: a Prompter that records every message and answers from a prepared list, the
+// answer to a modal window, the command-line tool run as a process, and file helpers.
 #include "common/prompter.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
+
+class QWidget;
 
 class QWidget;
 
@@ -39,6 +42,13 @@ public:
 private:
     Answer Take(const QString& kind, const QString& text, Answer fallback);
 };
+
+// Runs `open`, an action that shows a modal window, and `body` on that window once it shows. A
+// window still open after `body` is rejected, so a failing test never hangs in exec(). The window
+// is looked for from the event loop its exec() runs, as long as `open` lasts: there is no time
+// limit that a slow machine could miss. When `open` returns without a modal window having shown,
+// the test fails.
+void Handle_Modal(const std::function<void()>& open, const std::function<void(QWidget*)>& body);
 
 // One run of swx9k41-cli: its exit code (-1 when it crashed or hung), standard output and error.
 struct Cli_Run {

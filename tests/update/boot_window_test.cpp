@@ -5,7 +5,6 @@
 #include "project/workspace.h"
 #include "shell/form_widgets.h"
 #include "shell/main_window.h"
-#include "shell/shell_test_util.h"
 #include "support/test_support.h"
 #include "texts/text_table.h"
 #include "update/boot_job.h"
@@ -412,7 +411,7 @@ TEST_F(Update_Window, StepEightUpdatesTheSimulatedDevice)
     App->Main->show();
 
     bool shown = false;
-    test::When_Modal([&](QWidget* dialog) {
+    test::Handle_Modal([&] { QTest::mouseClick(App->Main->Btn_CreateBin, Qt::LeftButton); }, [&](QWidget* dialog) {
         shown = dialog == &Boot();
         if (!shown)
             return;
@@ -422,7 +421,6 @@ TEST_F(Update_Window, StepEightUpdatesTheSimulatedDevice)
         QTest::mouseClick(Boot().Btn_Update, Qt::LeftButton);
         QTest::mouseClick(Boot().Btn_Cancel, Qt::LeftButton);
     });
-    QTest::mouseClick(App->Main->Btn_CreateBin, Qt::LeftButton);
 
     ASSERT_TRUE(shown);
     EXPECT_TRUE(Ask.Messages.empty()) << Ask.Last().toStdString();

@@ -1,36 +1,11 @@
 #pragma once
-// Helpers of the shell's window tests: driving a modal dialog from inside its event loop, and a
-// small HTTP server on 127.0.0.1 standing in for the maker's version service.
-#include <QApplication>
+// A small HTTP server on 127.0.0.1 standing in for the maker's version service.
 #include <QByteArray>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
-#include <QWidget>
-#include <functional>
 #include <map>
-#include <memory>
 
 namespace swx::test {
-
-// Runs `body` on the next modal dialog once it is shown; a dialog still open after `body` is
-// rejected, so a failing test never hangs in exec().
-inline void When_Modal(std::function<void(QWidget*)> body, int tries = 200)
-{
-    QTimer::singleShot(5, [body, tries] {
-        QWidget* dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            if (tries > 0)
-                When_Modal(body, tries - 1);
-            return;
-        }
-        QPointer<QWidget> guard(dialog);
-        body(dialog);
-        if (guard && guard->isVisible())
-            QMetaObject::invokeMethod(guard, "reject");
-    });
-}
 
 // Answers every request with a fixed status and body, or never answers when Silent is set.
 class Local_Http_Server {
