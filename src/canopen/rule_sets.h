@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "canopen/rule_table.h"
+#include "device/layout.h"
 
 namespace swx {
 
 class Text_Table;
-
-// The size of the converter's data array: positions 0 to Data_Array_Size - 1.
-constexpr int Data_Array_Size = 1500;
 
 // One validation check of a row. The cell of `Column` is read as a number and must lie within
 // [Low, High]; with `Max_Is_Array` the upper bound is the data array size minus 1, and that value
@@ -72,7 +70,7 @@ struct Rule_Tables {
 // The first fault of the two tables (used rows, in tab order, checks in order) as the full
 // message, or an empty text when both tables are valid.
 QString Controllo_Dati_Message(const Rule_Tables& tables, const Text_Table& texts,
-                               int arraySizeA = Data_Array_Size, int arraySizeB = Data_Array_Size);
+                               int arraySizeA = device::Data_Array_Size, int arraySizeB = device::Data_Array_Size);
 
 enum class Rule_File_Status { Ok, Missing, Malformed };
 struct Rule_File_Result {

@@ -1,5 +1,6 @@
 #include "image/image_builder.h"
 
+#include "device/layout.h"
 #include "image/opcua_area.h"
 #include "image/parameter_block.h"
 #include "image/rule_tables.h"
@@ -19,36 +20,25 @@ bool Build_Image(const Image_Files& files, Bank_Images& banks, QString* error)
     Parameter_Block block;
     Ntp_Settings ntp;
     QByteArray bank2;
-    bank2.reserve(Bank_Buffer_Size);
+    bank2.reserve(device::Bank_Room);
 
     if (!Read_Parameters(files.ParGen, block, ntp, error))
         return false;
 
-    for (std::size_t i = 0; i < Rule_Tables.size(); ++i)
-        block.Set_U32(Parameter_Block::Off_Table_Addresses + 4 * int(i),
-                      Bank2_Device_Address + std::uint32_t(Rule_Tables[i].Offset));
-    block.Set_U32(Parameter_Block::Off_OPC_UA_Area_Address, OPC_UA_Area_Base);
+    for (std::size_t i = 0; i < device::Rule_Tables.size(); ++i)
+        block.Set(device::bank1::Table_Addresses + 4 * int(i), device::Rule_Table_Address(device::Rule_Tables[i]));
+    block.Set(device::bank1::OPC_UA_Area_Address, device::opcua_area::Address);
 
     if (!Write_Rule_Tables(files, block, bank2, error))
         return false;
-    if (bank2.size() != Rule_Tables_Size) {
-        if (error)
-            *error = QStringLiteral("The rule tables came out %1 bytes long instead of %2.")
-                         .arg(bank2.size())
-                         .arg(Rule_Tables_Size);
+
+    image::TOPC_UA_Main area;
+    if (!image::Read_OPC_UA_Client(files.OPC_UA_Client, device::opcua_area::Address, ntp.Server_Name, ntp.Poll_Time,
+                                   area, error))
         return false;
-    }
-    if (!Append_OPC_UA_Area(files, ntp, OPC_UA_Area_Base, bank2, error))
+    // The area takes what the rule tables leave of the device's room for bank 2.
+    if (!image::Write_OPC_UA_Area(area, device::opcua_area::Room, bank2, error))
         return false;
-    if (bank2.size() > Bank_Buffer_Size) {
-        if (error)
-            *error = QStringLiteral("The file %1 describes more servers and variables than the device can hold: "
-                                    "bank 2 would take %2 bytes, the device has room for %3.")
-                         .arg(QFileInfo(files.OPC_UA_Client).fileName())
-                         .arg(bank2.size())
-                         .arg(Bank_Buffer_Size);
-        return false;
-    }
 
     block.Store_Checksum();
     banks.Bank1 = block.Bytes();

@@ -5,14 +5,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <cstdint>
 
 namespace swx {
-
-constexpr std::uint32_t Bank1_Device_Address = 0x07000;
-constexpr std::uint32_t Bank2_Device_Address = 0x80000;
-// Room the device has for each bank.
-constexpr int Bank_Buffer_Size = 131072;
 
 struct Bank_Images {
     QByteArray Bank1; // the 2048-byte parameter block

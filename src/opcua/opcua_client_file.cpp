@@ -3,6 +3,7 @@
 #include "common/int_text.h"
 #include "common/prompter.h"
 #include "common/xml_util.h"
+#include "device/layout.h"
 #include "texts/text_table.h"
 
 #include <QFileInfo>
@@ -210,8 +211,8 @@ std::optional<OPC_UA_Fault> Check_Read(const TOPC_UA_Variable& v, int server, in
         return fault(1298);
     if (Blank(v.Position))
         return fault(1299);
-    if (Number(v.Position) < 0 || Number(v.Position) > Data_Array_Last)
-        return fault(1300, Data_Array_Last);
+    if (Number(v.Position) < 0 || Number(v.Position) > device::Data_Array_Last)
+        return fault(1300, device::Data_Array_Last);
     if (Blank(v.StartBit))
         return fault(1333);
     if (Number(v.StartBit) < 0 || Number(v.StartBit) > 7)
@@ -231,8 +232,8 @@ std::optional<OPC_UA_Fault> Check_Write(const TOPC_UA_Variable& v, int server, i
         return fault(1302);
     if (Blank(v.Position))
         return fault(1303);
-    if (Number(v.Position) < 0 || Number(v.Position) > Data_Array_Last)
-        return fault(1304, Data_Array_Last);
+    if (Number(v.Position) < 0 || Number(v.Position) > device::Data_Array_Last)
+        return fault(1304, device::Data_Array_Last);
     if (Blank(v.StartBit))
         return fault(1335);
     if (Number(v.StartBit) < 0 || Number(v.StartBit) > 7)

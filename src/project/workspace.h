@@ -43,7 +43,6 @@ public:
     QString SW_Code = QStringLiteral("SWX9K41");
     QString SW_Desc = QStringLiteral("OCP UA Client / CANopen - Converter");
     QString SW_Title = QStringLiteral("Brontel - Configurator SWX9K41 - OCP UA Client / CANopen ");
-    static constexpr const char* SW_Version = "1.000";
 
     // The file names derived by Set_Files, in order.
     static const QStringList File_Names;

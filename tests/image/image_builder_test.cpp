@@ -266,15 +266,15 @@ TEST(Image_Builder, NtpValuesGoToTheOpcUaArea)
 TEST(Parameter_Block, ChecksumIsTheByteSumBeforeIt)
 {
     Parameter_Block block;
-    block.Set_Bytes(0, QByteArray(Parameter_Block::Size, '\0'));
-    block.Set_U8(0x123, 0x01);
+    block.Set_Bytes(0, QByteArray(2048, '\0'));
+    block.Set(0x123, std::uint8_t{0x01});
     EXPECT_EQ(block.Compute_Checksum(), 1u);
 
-    block.Set_U8(0x7FB, 0xFF); // last byte inside the sum
+    block.Set(0x7FB, std::uint8_t{0xFF}); // last byte inside the sum
     EXPECT_EQ(block.Compute_Checksum(), 0x100u);
-    block.Set_U8(0x7FB, 0x0F); // lowering a byte lowers the sum by the difference
+    block.Set(0x7FB, std::uint8_t{0x0F}); // lowering a byte lowers the sum by the difference
     EXPECT_EQ(block.Compute_Checksum(), 0x10u);
-    block.Set_U32(0x7FC, 0xFFFFFFFF); // the checksum field itself is not summed
+    block.Set(0x7FC, std::uint32_t{0xFFFFFFFF}); // the checksum field itself is not summed
     EXPECT_EQ(block.Compute_Checksum(), 0x10u);
 
     block.Set_Bytes(0, QByteArray(0x7FC, '\xFF'));
@@ -350,13 +350,6 @@ TEST(Write_Bank_Files, UnwritableBinIsReported)
 }
 
 // ---- swx9k41-cli build ----------------------------------------------------------------------
-
-
-namespace {
-
-
-
-} // namespace
 
 TEST(Build_Command, WritesBothBanks)
 {
