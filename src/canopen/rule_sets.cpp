@@ -1,6 +1,7 @@
 #include "canopen/rule_sets.h"
 
 #include "common/xml_util.h"
+#include "project/project_files.h"
 #include "texts/text_table.h"
 
 #include <QFileInfo>
@@ -95,7 +96,7 @@ std::vector<Column_Def> Pdo_Columns(bool transmit)
 const Rule_Set_Def& Sdo_Server_Rules()
 {
     static const Rule_Set_Def def = {
-        "SDO_Server_CANopen", "SDO_Server_CANopen.xml", {"TS_SDO_Read", "TS_SDO_Write"}, 749, 337,
+        "SDO_Server_CANopen", project_files::SDO_Server_CANopen, {"TS_SDO_Read", "TS_SDO_Write"}, 749, 337,
         2300, 2301, 2302, 2350, 2365,
         {{"SDO_Read", 500, Sdo_Server_Columns(), {40, 65, 61, 55, 80, 80, 80, 80, 170},
           {Num, Ident, Ident, Ident, Pos, Pos, Pos, Pos, White}, 2314, 2316, 2334, Sdo_Server_Checks(2351)},
@@ -107,7 +108,7 @@ const Rule_Set_Def& Sdo_Server_Rules()
 const Rule_Set_Def& Sdo_Client_Rules()
 {
     static const Rule_Set_Def def = {
-        "SDO_Client_CANopen", "SDO_Client_CANopen.xml", {"TS_SDO_Read", "TS_SDO_Write"}, 798, 337,
+        "SDO_Client_CANopen", project_files::SDO_Client_CANopen, {"TS_SDO_Read", "TS_SDO_Write"}, 798, 337,
         2200, 2201, 2202, 2260, 2279,
         {{"SDO_Read", 256,
           {T("Device_ID"), T("Index"), T("SubIndex"), T("NByte"), T("Poll_Time"), T("Address_B1"),
@@ -127,7 +128,7 @@ const Rule_Set_Def& Sdo_Client_Rules()
 const Rule_Set_Def& Pdo_Rules()
 {
     static const Rule_Set_Def def = {
-        "PDO_CANopen", "PDO_CANopen.xml", {"TS_Receive_PDO", "TS_Transmit_PDO"}, 798, 337,
+        "PDO_CANopen", project_files::PDO_CANopen, {"TS_Receive_PDO", "TS_Transmit_PDO"}, 798, 337,
         2100, 2101, 2102, 2168, 2191,
         {{"Receive_PDO", 30, Pdo_Columns(false), {40, 65, 65, 45, 45, 45, 45, 45, 45, 45, 45, 65, 173},
           {Num, Ident, Ident, Pos, Pos, Pos, Pos, Pos, Pos, Pos, Pos, Timing, White}, 2114, 2116, 2143,

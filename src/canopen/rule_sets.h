@@ -41,7 +41,7 @@ struct Rule_Table_Def {
 
 struct Rule_Set_Def {
     const char* Root;             // root element of the rule file
-    const char* File_Name;        // e.g. "SDO_Server_CANopen.xml"
+    const char* File_Name;        // one of project_files
     const char* Tab_Names[2];     // object names of the two tabs
     int Width, Height;            // client area
     int Caption_Text, Desc_Text;  // window caption and description

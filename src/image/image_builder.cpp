@@ -4,6 +4,7 @@
 #include "image/opcua_area.h"
 #include "image/parameter_block.h"
 #include "image/rule_tables.h"
+#include "project/project_files.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +55,7 @@ bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QStri
             *error = QStringLiteral("No project is active: the banks have no project folder to go to.");
         return false;
     }
-    const QString binDir = projectDir + QStringLiteral("/bin");
+    const QString binDir = projectDir + QLatin1Char('/') + QLatin1String(project_files::Bin_Folder);
     if (!QFileInfo(binDir).isDir() && !QDir().mkpath(binDir)) {
         if (error)
             *error = QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(binDir));
@@ -62,8 +63,8 @@ bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QStri
     }
     // Both banks go to temporary files first; the bank files are replaced only once both were
     // written whole, so a full disk never leaves a new bank 1 beside an old bank 2.
-    QSaveFile bank1(binDir + QStringLiteral("/bank1.bin"));
-    QSaveFile bank2(binDir + QStringLiteral("/bank2.bin"));
+    QSaveFile bank1(binDir + QLatin1Char('/') + QLatin1String(project_files::Bank1));
+    QSaveFile bank2(binDir + QLatin1Char('/') + QLatin1String(project_files::Bank2));
     for (auto [file, bytes] : {std::pair{&bank1, &banks.Bank1}, std::pair{&bank2, &banks.Bank2}}) {
         if (!file->open(QIODevice::WriteOnly) || file->write(*bytes) != bytes->size()) {
             if (error)
