@@ -1,5 +1,6 @@
 #include "image/image_builder.h"
 
+#include "common/atomic_file.h"
 #include "device/layout.h"
 #include "image/opcua_area.h"
 #include "image/parameter_block.h"
@@ -8,8 +9,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <utility>
 
 namespace swx {
 
@@ -61,30 +60,11 @@ bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QStri
             *error = QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(binDir));
         return false;
     }
-    // Both banks go to temporary files first; the bank files are replaced only once both were
-    // written whole, so a full disk never leaves a new bank 1 beside an old bank 2.
-    QSaveFile bank1(binDir + QLatin1Char('/') + QLatin1String(project_files::Bank1));
-    QSaveFile bank2(binDir + QLatin1Char('/') + QLatin1String(project_files::Bank2));
-    for (auto [file, bytes] : {std::pair{&bank1, &banks.Bank1}, std::pair{&bank2, &banks.Bank2}}) {
-        if (!file->open(QIODevice::WriteOnly) || file->write(*bytes) != bytes->size()) {
-            if (error)
-                *error = QStringLiteral("Cannot write the file %1: %2")
-                             .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
-            bank1.cancelWriting();
-            bank2.cancelWriting();
-            return false;
-        }
-    }
-    for (QSaveFile* file : {&bank1, &bank2}) {
-        if (!file->commit()) {
-            if (error)
-                *error = QStringLiteral("Cannot write the file %1: %2")
-                             .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
-            bank2.cancelWriting();
-            return false;
-        }
-    }
-    return true;
+    // The two banks belong together: both are written whole before either replaces its file, and
+    // a bank 2 that cannot take its place brings the earlier bank 1 back.
+    return Write_Files_Together({{binDir + QLatin1Char('/') + QLatin1String(project_files::Bank1), banks.Bank1},
+                                 {binDir + QLatin1Char('/') + QLatin1String(project_files::Bank2), banks.Bank2}},
+                                error);
 }
 
 bool Build_And_Write_Banks(const Image_Files& files, const QString& projectDir, QString* error)
