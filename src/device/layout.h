@@ -199,6 +199,7 @@ static_assert(Rule_Tables_Are_Contiguous(), "the rule tables fill the start of b
 static_assert(bank1::Checksum + 4 == bank1::Size, "the checksum ends the parameter block");
 static_assert(opcua_area::Address == 0x8E000);
 static_assert(rule_record::Mode + 1 < rule_record::Size && rule_record::Bytes + 1 == rule_record::Mode);
+static_assert(opcua_area::Identifier + opcua_area::Identifier_Size == opcua_area::Position);
 static_assert(opcua_area::Tot + 2 == opcua_area::Var_Record_Size);
 static_assert(opcua_area::Requests_Address + 4 == opcua_area::Server_Record_Size);
 static_assert(opcua_area::Servers_Address + 4 == opcua_area::Header_Size);

@@ -12,13 +12,8 @@ namespace swx {
 namespace b1 = device::bank1;
 
 Parameter_Block::Parameter_Block()
+    : Data(b1::Size, '\0')
 {
-    Reset();
-}
-
-void Parameter_Block::Reset()
-{
-    Data = QByteArray(b1::Size, '\0');
     Set(b1::Bit_Rate, std::uint32_t{250000});
     Set(b1::Reserved_Rate_2, std::uint32_t{250000});
     Set(b1::Reserved_Rate_3, std::uint32_t{9600});

@@ -12,11 +12,9 @@ namespace swx {
 
 class Parameter_Block {
 public:
-    // A block in the state of a project without a parameter file.
-    Parameter_Block();
-    // Back to the state of a project without a parameter file: counts, table addresses, area
+    // A block in the state of a project without a parameter file: counts, table addresses, area
     // address and checksum zero.
-    void Reset();
+    Parameter_Block();
 
     // Stores `value` little-endian at `offset` (a field of device::bank1).
     template <std::unsigned_integral T>
