@@ -20,7 +20,6 @@ bool Build_Image(const Image_Files& files, Bank_Images& banks, QString* error)
     Parameter_Block block;
     Ntp_Settings ntp;
     QByteArray bank2;
-    bank2.reserve(device::Bank_Room);
 
     if (!Read_Parameters(files.ParGen, block, ntp, error))
         return false;

@@ -19,19 +19,11 @@ using device::Rule_Kind;
 
 constexpr std::size_t Table_Count = device::Rule_Tables.size();
 
-// Where each table's rows come from, in the order of device::Rule_Tables.
-struct Table_Source {
-    int File; // 0 SDO server, 1 SDO client, 2 PDO
-    const char* Element;
+// The section element of each table in its rule file, in the order of device::Rule_Tables. The
+// file is the one of the table's kind: SDO server, SDO client, PDO.
+constexpr std::array<const char*, Table_Count> Elements = {
+    "SDO_Read", "SDO_Write", "SDO_Read", "SDO_Write", "Receive_PDO", "Transmit_PDO",
 };
-constexpr std::array<Table_Source, Table_Count> Sources = {{
-    {0, "SDO_Read"},
-    {0, "SDO_Write"},
-    {1, "SDO_Read"},
-    {1, "SDO_Write"},
-    {2, "Receive_PDO"},
-    {2, "Transmit_PDO"},
-}};
 
 using Counts = std::array<std::uint32_t, Table_Count>;
 
@@ -143,6 +135,7 @@ bool Write_Record(QByteArray& tables, qsizetype at, const device::Rule_Table_Geo
     return true;
 }
 
+// `files`: the SDO server, SDO client and PDO rule files, in the order of device::Rule_Kind.
 bool Compile(const std::array<QString, 3>& files, QByteArray& tables, Counts& counts, QString* error)
 {
     pugi::xml_document docs[3];
@@ -158,14 +151,15 @@ bool Compile(const std::array<QString, 3>& files, QByteArray& tables, Counts& co
     }
     for (std::size_t t = 0; t < Table_Count; ++t) {
         const device::Rule_Table_Geometry& table = device::Rule_Tables[t];
-        const Table_Source& src = Sources[t];
-        if (!present[src.File])
+        const auto file = static_cast<std::size_t>(table.Kind);
+        const char* element = Elements[t];
+        if (!present[file])
             continue;
-        const QString name = QFileInfo(files[std::size_t(src.File)]).fileName();
-        const pugi::xml_node section = Child(First_Node(docs[src.File]), src.Element);
+        const QString name = QFileInfo(files[file]).fileName();
+        const pugi::xml_node section = Child(First_Node(docs[file]), element);
         if (!section) {
             if (error)
-                *error = QStringLiteral("The file %1 has no element %2.").arg(name, QLatin1String(src.Element));
+                *error = QStringLiteral("The file %1 has no element %2.").arg(name, QLatin1String(element));
             return false;
         }
         const std::vector<pugi::xml_node> rows = Children(section);
@@ -174,12 +168,12 @@ bool Compile(const std::array<QString, 3>& files, QByteArray& tables, Counts& co
                 *error = QStringLiteral("The file %1 has %2 rows in %3; the table holds at most %4.")
                              .arg(name)
                              .arg(rows.size())
-                             .arg(QLatin1String(src.Element))
+                             .arg(QLatin1String(element))
                              .arg(table.Capacity);
             return false;
         }
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const QString where = QStringLiteral("%1, %2, row %3").arg(name, QLatin1String(src.Element)).arg(i + 1);
+            const QString where = QStringLiteral("%1, %2, row %3").arg(name, QLatin1String(element)).arg(i + 1);
             const qsizetype at = table.Offset + qsizetype(i) * rec::Size;
             if (!Write_Record(tables, at, table, rows[i], where, error))
                 return false;
