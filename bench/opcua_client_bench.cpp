@@ -1,7 +1,7 @@
 // OPC UA client configuration at full size: loading, checking and saving a file of eight servers
 // with 1024 read and 1024 write variables each (the capacity of the editor's tables), and
 // compiling the largest area that fits bank 2.
-#include "image/opcua_area_build.h"
+#include "image/opcua_area.h"
 #include "opcua/opcua_client_file.h"
 
 #include <QFile>
@@ -92,9 +92,9 @@ void BM_Build_OPC_UA_Area(benchmark::State& state)
     Save_OPC_UA_Client(path, list);
     for (auto _ : state) {
         image::TOPC_UA_Main model;
-        image::Read_OPC_UA_Client(path, image::OPC_UA_Area_Address, QStringLiteral("pool.ntp.example"), 1000, model);
+        image::Read_OPC_UA_Client(path, device::opcua_area::Address, QStringLiteral("pool.ntp.example"), 1000, model);
         QByteArray bank;
-        image::Write_OPC_UA_Area(model, 73728, bank);
+        image::Write_OPC_UA_Area(model, device::opcua_area::Room, bank);
         benchmark::DoNotOptimize(bank);
     }
 }

@@ -1,6 +1,7 @@
 #include "canopen/rule_sets.h"
 
 #include "common/xml_util.h"
+#include "project/project_files.h"
 #include "texts/text_table.h"
 
 #include <QFileInfo>
@@ -101,7 +102,7 @@ const Rule_Set_Def& Sdo_Server_Rules()
 {
     static const Rule_Set_Def def = {
         .Root = "SDO_Server_CANopen",
-        .File_Name = "SDO_Server_CANopen.xml",
+        .File_Name = project_files::SDO_Server_CANopen,
         .Tab_Names = {"TS_SDO_Read", "TS_SDO_Write"},
         .Width = 749,
         .Height = 337,
@@ -135,7 +136,7 @@ const Rule_Set_Def& Sdo_Client_Rules()
 {
     static const Rule_Set_Def def = {
         .Root = "SDO_Client_CANopen",
-        .File_Name = "SDO_Client_CANopen.xml",
+        .File_Name = project_files::SDO_Client_CANopen,
         .Tab_Names = {"TS_SDO_Read", "TS_SDO_Write"},
         .Width = 798,
         .Height = 337,
@@ -172,7 +173,7 @@ const Rule_Set_Def& Pdo_Rules()
 {
     static const Rule_Set_Def def = {
         .Root = "PDO_CANopen",
-        .File_Name = "PDO_CANopen.xml",
+        .File_Name = project_files::PDO_CANopen,
         .Tab_Names = {"TS_Receive_PDO", "TS_Transmit_PDO"},
         .Width = 798,
         .Height = 337,

@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "canopen/rule_table.h"
+#include "device/layout.h"
 
 namespace swx {
 
 class Text_Table;
-
-// The size of the converter's data array: positions 0 to Data_Array_Size - 1.
-constexpr int Data_Array_Size = 1500;
 
 // One validation check of a row. The cell of `Column` is read as a number and must lie within
 // [Low, High]; with `Max_Is_Array` the upper bound is the data array size minus 1, and that value
@@ -43,7 +41,7 @@ struct Rule_Table_Def {
 
 struct Rule_Set_Def {
     const char* Root;             // root element of the rule file
-    const char* File_Name;        // e.g. "SDO_Server_CANopen.xml"
+    const char* File_Name;        // one of project_files
     const char* Tab_Names[2];     // object names of the two tabs
     int Width, Height;            // client area
     int Caption_Text, Desc_Text;  // window caption and description
@@ -81,7 +79,7 @@ Rule_Fault Controllo_Dati_Fault(const Rule_Tables& tables, const Text_Table& tex
                                 int arraySizeA = Data_Array_Size, int arraySizeB = Data_Array_Size);
 // The message of Controllo_Dati_Fault, or an empty text when both tables are valid.
 QString Controllo_Dati_Message(const Rule_Tables& tables, const Text_Table& texts,
-                               int arraySizeA = Data_Array_Size, int arraySizeB = Data_Array_Size);
+                               int arraySizeA = device::Data_Array_Size, int arraySizeB = device::Data_Array_Size);
 
 enum class Rule_File_Status { Ok, Missing, Malformed };
 struct Rule_File_Result {

@@ -131,8 +131,8 @@ QString Row_List(const std::vector<int>& rows)
 void Rule_Window::FormShow()
 {
     PageControl1->setCurrentIndex(0);
-    PROFINET_NByte_IN = Data_Array_Size;
-    PROFINET_NByte_OUT = Data_Array_Size;
+    PROFINET_NByte_IN = device::Data_Array_Size;
+    PROFINET_NByte_OUT = device::Data_Array_Size;
     const Rule_File_Result loaded = Load_Rule_File(File_Path(), Tables);
     Tables.A.Do_Copy = false;
     Tables.B.Do_Copy = false;

@@ -33,8 +33,8 @@ public:
     QPushButton* Btn_PasteRow;
 
     // Data array size of the read (receive) and write (transmit) side.
-    int PROFINET_NByte_IN = Data_Array_Size;
-    int PROFINET_NByte_OUT = Data_Array_Size;
+    int PROFINET_NByte_IN = device::Data_Array_Size;
+    int PROFINET_NByte_OUT = device::Data_Array_Size;
 
     void Set_Lang();
     // Clears both tables, shows the first tab and loads the rule file.

@@ -1,6 +1,7 @@
 #include "cli/dump_command.h"
 
 #include "image/bank_dump.h"
+#include "project/project_files.h"
 
 #include <QFile>
 #include <QString>
@@ -25,9 +26,10 @@ int Run_Dump_Command(int argc, char** argv)
         std::fputs("usage: swx9k41-cli dump PROJECT_DIR\n", stderr);
         return 2;
     }
-    const QString bin = QString::fromLocal8Bit(argv[0]) + QStringLiteral("/bin/");
+    namespace files = swx::project_files;
+    const QString bin = QString::fromLocal8Bit(argv[0]) + QLatin1Char('/') + QLatin1String(files::Bin_Folder) + QLatin1Char('/');
     QByteArray bank1, bank2;
-    for (auto [name, bank] : {std::pair{"bank1.bin", &bank1}, std::pair{"bank2.bin", &bank2}}) {
+    for (auto [name, bank] : {std::pair{files::Bank1, &bank1}, std::pair{files::Bank2, &bank2}}) {
         if (!Read_Bank(bin + QLatin1String(name), *bank)) {
             std::fprintf(stderr, "error: cannot read %s\n", qPrintable(bin + QLatin1String(name)));
             return 1;

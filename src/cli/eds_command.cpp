@@ -1,6 +1,7 @@
 #include "cli/eds_command.h"
 
 #include "canopen/eds_writer.h"
+#include "project/project_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,8 +22,8 @@ int Run_Eds_Command(int argc, char** argv)
     }
     const QDir dir(project);
     QString error;
-    if (!swx::Write_EDS_File(dir.filePath(QStringLiteral("PDO_CANopen.xml")),
-                             dir.filePath(QStringLiteral("SDO_Server_CANopen.xml")), out,
+    if (!swx::Write_EDS_File(dir.filePath(QLatin1String(swx::project_files::PDO_CANopen)),
+                             dir.filePath(QLatin1String(swx::project_files::SDO_Server_CANopen)), out,
                              QDateTime::currentDateTime(), &error)) {
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
         return 1;

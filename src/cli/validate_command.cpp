@@ -3,6 +3,7 @@
 #include "canopen/rule_sets.h"
 #include "opcua/opcua_client_file.h"
 #include "params/communication_parameters.h"
+#include "project/project_files.h"
 #include "texts/text_table.h"
 
 #include <QDir>
@@ -67,11 +68,11 @@ struct File_Validator {
 
 // One line per file, in this order.
 const std::vector<File_Validator> Validators = {
-    {"ParGen.xml", Validate_ParGen},
-    {"OPC_UA_Client.xml", Validate_OPC_UA_Client},
-    {"SDO_Server_CANopen.xml", Validate_SDO_Server},
-    {"SDO_Client_CANopen.xml", Validate_SDO_Client},
-    {"PDO_CANopen.xml", Validate_PDO},
+    {swx::project_files::ParGen, Validate_ParGen},
+    {swx::project_files::OPC_UA_Client, Validate_OPC_UA_Client},
+    {swx::project_files::SDO_Server_CANopen, Validate_SDO_Server},
+    {swx::project_files::SDO_Client_CANopen, Validate_SDO_Client},
+    {swx::project_files::PDO_CANopen, Validate_PDO},
 };
 
 } // namespace

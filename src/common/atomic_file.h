@@ -3,11 +3,24 @@
 // the target only when everything was written, so a crash or a full disk never leaves half a file.
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace swx {
 
 // Writes `data` to `path` atomically. On failure returns false and, when `error` is given,
 // a readable reason naming the file.
 bool Write_File_Atomic(const QString& path, const QByteArray& data, QString* error = nullptr);
+
+struct File_Content {
+    QString Path;
+    QByteArray Data;
+};
+
+// Writes files that belong together. Each goes whole to a temporary file beside its target
+// first; only when all of them are written are the targets replaced, one after the other. When a
+// replacement fails, the files replaced before it get their earlier content back (or are removed
+// when they did not exist before), and the reason names the file that failed and those before
+// it. No temporary file is left behind.
+bool Write_Files_Together(const std::vector<File_Content>& files, QString* error = nullptr);
 
 } // namespace swx

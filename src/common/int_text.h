@@ -20,6 +20,5 @@ inline std::int64_t Str_To_Int64_Def(const QString& text, std::int64_t fallback)
 {
     return Parse_Int64(text).value_or(fallback);
 }
-inline bool Is_Int32(const QString& text) { return Parse_Int32(text).has_value(); }
 
 } // namespace swx

@@ -1,11 +1,13 @@
 #include "image/bank_dump.h"
 
 #include "common/plain_text.h"
-#include "image/opcua_area_build.h"
+#include "device/layout.h"
+#include "device/le_bytes.h"
 #include "opcua/opcua_domains.h"
 
 #include <QString>
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -19,7 +21,10 @@ struct Json {
     qint64 N = 0;
     QString S;
     std::vector<Json> Items;
-    std::vector<std::pair<QString, Json>> Fields;
+    // An object's fields: names and values side by side. (A pair of name and Json would need
+    // Json complete while it is still being defined.)
+    std::vector<QString> Keys;
+    std::vector<Json> Values;
 
     static Json Null() { return {}; }
     static Json Bool(bool b)
@@ -57,7 +62,8 @@ struct Json {
     }
     Json& Add(const char* key, Json value)
     {
-        Fields.emplace_back(QString::fromLatin1(key), std::move(value));
+        Keys.push_back(QString::fromLatin1(key));
+        Values.push_back(std::move(value));
         return *this;
     }
     Json& Push(Json value)
@@ -94,33 +100,33 @@ void Write(QString& out, const Json& j, int indent)
         out += pad + u']';
         break;
     case Json::Kind::Object:
-        if (j.Fields.empty()) {
+        if (j.Keys.empty()) {
             out += QLatin1String("{}");
             break;
         }
         out += QLatin1String("{\n");
-        for (size_t i = 0; i < j.Fields.size(); ++i) {
+        for (size_t i = 0; i < j.Keys.size(); ++i) {
             out += inner;
-            Escape(out, j.Fields[i].first);
+            Escape(out, j.Keys[i]);
             out += QLatin1String(": ");
-            Write(out, j.Fields[i].second, indent + 1);
-            out += i + 1 < j.Fields.size() ? QLatin1String(",\n") : QLatin1String("\n");
+            Write(out, j.Values[i], indent + 1);
+            out += i + 1 < j.Keys.size() ? QLatin1String(",\n") : QLatin1String("\n");
         }
         out += pad + u'}';
         break;
     }
 }
 
-// Little-endian reading that never leaves the buffer: bytes beyond its end read as 0 and are
-// noted, so that a short or damaged bank still decodes.
+// Reading that never leaves the buffer: bytes beyond its end read as 0 (device::Get_Le), and
+// Has() tells whether a field lies inside, so that a short or damaged bank still decodes.
 class Bytes {
 public:
     explicit Bytes(const QByteArray& b) : B(b) {}
     qint64 Size() const { return B.size(); }
     bool Has(qint64 at, qint64 n) const { return at >= 0 && n >= 0 && at <= Size() && n <= Size() - at; }
-    std::uint8_t U8(qint64 at) const { return Has(at, 1) ? std::uint8_t(B[qsizetype(at)]) : 0; }
-    std::uint16_t U16(qint64 at) const { return std::uint16_t(U8(at) | (U8(at + 1) << 8)); }
-    std::uint32_t U32(qint64 at) const { return std::uint32_t(U16(at)) | (std::uint32_t(U16(at + 2)) << 16); }
+    std::uint8_t U8(qint64 at) const { return device::Get_Le<std::uint8_t>(B, at); }
+    std::uint16_t U16(qint64 at) const { return device::Get_Le<std::uint16_t>(B, at); }
+    std::uint32_t U32(qint64 at) const { return device::Get_Le<std::uint32_t>(B, at); }
     QString Ip(qint64 at) const
     {
         return QStringLiteral("%1.%2.%3.%4").arg(U8(at)).arg(U8(at + 1)).arg(U8(at + 2)).arg(U8(at + 3));
@@ -153,92 +159,87 @@ QString Hex_Address(std::uint32_t a)
     return QStringLiteral("0x") + QStringLiteral("%1").arg(a, 5, 16, QChar(u'0')).toUpper();
 }
 
-constexpr std::uint32_t Bank2_Address = 0x80000;
+namespace pb = device::bank1;
+namespace rec = device::rule_record;
+namespace area = device::opcua_area;
 
-struct Table_Info {
-    const char* Name;
-    qint64 Offset;   // in bank 2
-    int Records;     // capacity
-    int Count_At;    // row count in bank 1
-    int Kind;        // 0 SDO server, 1 SDO client, 2 PDO
-};
+constexpr qint64 Bank2_Address = device::bank2::Address;
 
-const Table_Info Tables[] = {
-    {"sdo_server_read", 0x0000, 512, 0x0AC, 0}, {"sdo_server_write", 0x4000, 512, 0x0B0, 0},
-    {"sdo_client_read", 0x8000, 256, 0x0B4, 1}, {"sdo_client_write", 0xA000, 256, 0x0B8, 1},
-    {"receive_pdo", 0xC000, 128, 0x0BC, 2},     {"transmit_pdo", 0xD000, 128, 0x0C0, 2},
+// The JSON names of the six rule tables, in the order of device::Rule_Tables.
+constexpr std::array<const char*, device::Rule_Tables.size()> Table_Names = {
+    "sdo_server_read", "sdo_server_write", "sdo_client_read", "sdo_client_write", "receive_pdo", "transmit_pdo",
 };
 
 Json Bank1_Json(const Bytes& b1)
 {
     Json j = Json::Obj();
     j.Add("size", Json::Num(b1.Size()));
-    if (b1.Size() != 2048)
-        j.Add("error", Json::Str(QStringLiteral("bank 1 should be 2048 bytes long")));
-    j.Add("can_bit_rate", Json::Num(b1.U32(0x000)));
-    j.Add("ip_address", Json::Str(b1.Ip(0x028)));
-    j.Add("subnet_mask", Json::Str(b1.Ip(0x02C)));
-    j.Add("gateway", Json::Str(b1.Ip(0x030)));
-    j.Add("canopen_node_id", Json::Num(b1.U32(0x09C)));
-    const std::uint32_t start = b1.U32(0x0A0);
+    if (b1.Size() != pb::Size)
+        j.Add("error", Json::Str(QStringLiteral("bank 1 should be %1 bytes long").arg(pb::Size)));
+    j.Add("can_bit_rate", Json::Num(b1.U32(pb::Bit_Rate)));
+    j.Add("ip_address", Json::Str(b1.Ip(pb::IP_Address)));
+    j.Add("subnet_mask", Json::Str(b1.Ip(pb::Subnet_Mask)));
+    j.Add("gateway", Json::Str(b1.Ip(pb::Gateway)));
+    j.Add("canopen_node_id", Json::Num(b1.U32(pb::Node_ID)));
+    const std::uint32_t start = b1.U32(pb::Start_Flags);
     j.Add("canopen_startup_flags",
           Json::Obj()
               .Add("value", Json::Num(start))
-              .Add("set_operational", Json::Bool(start & 1))
-              .Add("network_start", Json::Bool(start & 2)));
-    j.Add("network_start_delay_ms", Json::Num(b1.U32(0x0A4)));
-    j.Add("sdo_client_timeout", Json::Num(b1.U32(0x0A8)));
+              .Add("set_operational", Json::Bool(start & pb::Start_Set_Operational))
+              .Add("network_start", Json::Bool(start & pb::Start_Network)));
+    j.Add("network_start_delay_ms", Json::Num(b1.U32(pb::Start_Delay)));
+    j.Add("sdo_client_timeout", Json::Num(b1.U32(pb::SDO_TimeOut)));
     Json rows = Json::Obj(), addresses = Json::Obj();
-    for (const Table_Info& t : Tables) {
-        rows.Add(t.Name, Json::Num(b1.U32(t.Count_At)));
-        addresses.Add(t.Name, Json::Str(Hex_Address(b1.U32(0x0E0 + 4 * (&t - Tables)))));
+    for (std::size_t t = 0; t < device::Rule_Tables.size(); ++t) {
+        rows.Add(Table_Names[t], Json::Num(b1.U32(device::Rule_Tables[t].Row_Count_Offset)));
+        addresses.Add(Table_Names[t], Json::Str(Hex_Address(b1.U32(pb::Table_Addresses + 4 * qint64(t)))));
     }
     j.Add("table_rows", std::move(rows));
     j.Add("table_addresses", std::move(addresses));
-    const std::uint16_t dhcp = b1.U16(0x4E8);
+    const std::uint16_t dhcp = b1.U16(pb::DHCP_Flags);
     j.Add("dhcp_flags", Json::Obj()
                             .Add("value", Json::Num(dhcp))
-                            .Add("cable", Json::Bool(dhcp & 1))
-                            .Add("wifi", Json::Bool(dhcp & 2)));
-    j.Add("host_name", Json::Str(b1.Zero_Text(0x514, 32)));
-    j.Add("secondary_dns", Json::Str(b1.Ip(0x53C)));
-    j.Add("primary_dns", Json::Str(b1.Ip(0x58C)));
-    j.Add("opcua_area_address", Json::Str(Hex_Address(b1.U32(0x624))));
-    j.Add("format_version", Json::Str(b1.Zero_Text(0x66C, 8)));
+                            .Add("cable", Json::Bool(dhcp & pb::DHCP_Cable))
+                            .Add("wifi", Json::Bool(dhcp & pb::DHCP_WiFi)));
+    j.Add("host_name", Json::Str(b1.Zero_Text(pb::Host_Name, pb::Host_Name_Size)));
+    j.Add("secondary_dns", Json::Str(b1.Ip(pb::Secondary_DNS)));
+    j.Add("primary_dns", Json::Str(b1.Ip(pb::Primary_DNS)));
+    j.Add("opcua_area_address", Json::Str(Hex_Address(b1.U32(pb::OPC_UA_Area_Address))));
+    j.Add("format_version", Json::Str(b1.Zero_Text(pb::Format_Version, pb::Format_Version_Size)));
     std::uint32_t sum = 0;
-    for (qint64 i = 0; i < 0x7FC; ++i)
+    for (qint64 i = 0; i < pb::Checksum; ++i)
         sum += b1.U8(i);
-    const std::uint32_t stored = b1.U32(0x7FC);
+    const std::uint32_t stored = b1.U32(pb::Checksum);
     j.Add("checksum", Json::Num(stored));
-    j.Add("checksum_ok", Json::Bool(stored == sum && b1.Has(0x7FC, 4)));
+    j.Add("checksum_ok", Json::Bool(stored == sum && b1.Has(pb::Checksum, 4)));
     return j;
 }
 
-Json Record_Json(const Bytes& b2, qint64 at, int kind, int index)
+Json Record_Json(const Bytes& b2, qint64 at, device::Rule_Kind kind, int index)
 {
     Json r = Json::Obj();
     r.Add("record", Json::Num(index));
-    r.Add("address", Json::Str(Hex_Address(std::uint32_t(Bank2_Address + at))));
-    const int bytes = b2.U8(at + 28);
+    r.Add("address", Json::Str(Hex_Address(static_cast<std::uint32_t>(Bank2_Address + at))));
+    const int bytes = b2.U8(at + rec::Bytes);
     Json positions = Json::Arr();
-    if (kind == 2) {
-        r.Add("cob_id", Json::Num(b2.U32(at)));
-        r.Add("time", Json::Num(b2.U32(at + 8)));
-        for (int i = 0; i < 8; ++i)
-            positions.Push(Json::Num(b2.U16(at + 12 + 2 * i)));
+    if (kind == device::Rule_Kind::Pdo) {
+        r.Add("cob_id", Json::Num(b2.U32(at + rec::Cob_ID)));
+        r.Add("time", Json::Num(b2.U32(at + rec::Time)));
+        for (int i = 0; i < rec::Pdo_Position_Count; ++i)
+            positions.Push(Json::Num(b2.U16(at + rec::Pdo_Positions + 2 * i)));
     } else {
-        r.Add("index", Json::Num(b2.U16(at + 4)));
-        r.Add("sub_index", Json::Num(b2.U8(at + 6)));
-        if (kind == 1) {
-            r.Add("node_id", Json::Num(b2.U8(at + 7)));
-            r.Add("poll_time", Json::Num(b2.U32(at + 8)));
+        r.Add("index", Json::Num(b2.U16(at + rec::Index)));
+        r.Add("sub_index", Json::Num(b2.U8(at + rec::Sub_Index)));
+        if (kind == device::Rule_Kind::Sdo_Client) {
+            r.Add("node_id", Json::Num(b2.U8(at + rec::Node_ID)));
+            r.Add("poll_time", Json::Num(b2.U32(at + rec::Time)));
         }
-        for (int i = 0; i < 4; ++i)
-            positions.Push(Json::Num(b2.U16(at + 20 + 2 * i)));
+        for (int i = 0; i < rec::Sdo_Position_Count; ++i)
+            positions.Push(Json::Num(b2.U16(at + rec::Sdo_Positions + 2 * i)));
     }
     r.Add("bytes", Json::Num(bytes));
     r.Add("positions", std::move(positions));
-    r.Add("mode", Json::Num(b2.U8(at + 29)));
+    r.Add("mode", Json::Num(b2.U8(at + rec::Mode)));
     return r;
 }
 
@@ -279,97 +280,101 @@ Json Sized_Text_Json(const Bytes& b2, std::uint32_t length, std::uint32_t addres
 Json Variable_Json(const Bytes& b2, qint64 at)
 {
     Json v = Json::Obj();
-    v.Add("address", Json::Str(Hex_Address(std::uint32_t(Bank2_Address + at))));
-    const std::uint16_t type = b2.U16(at + 2);
-    v.Add("namespace_index", Json::Num(b2.U16(at)));
+    v.Add("address", Json::Str(Hex_Address(static_cast<std::uint32_t>(Bank2_Address + at))));
+    const std::uint16_t type = b2.U16(at + area::Identifier_Type);
+    v.Add("namespace_index", Json::Num(b2.U16(at + area::Namespace_Index)));
     v.Add("identifier_type", Json::Num(type));
     v.Add("identifier_type_text", Json::Str(Node_Type_To_Text(type)));
-    const qint64 id = at + 4;
+    const qint64 id = at + area::Identifier;
     switch (type) {
     case Node_String:
-    case Node_ByteString: v.Add("identifier", Sized_Text_Json(b2, b2.U32(id), b2.U32(id + 4))); break;
+    case Node_ByteString:
+        v.Add("identifier",
+              Sized_Text_Json(b2, b2.U32(id + area::Text_Length), b2.U32(id + area::Text_Address)));
+        break;
     case Node_Guid: {
         TOPC_UA_Guid g;
         g.data1 = b2.U32(id);
-        g.data2 = b2.U16(id + 4);
-        g.data3 = b2.U16(id + 6);
-        for (int i = 0; i < 8; ++i)
-            g.data4[size_t(i)] = b2.U8(id + 8 + i);
+        g.data2 = b2.U16(id + area::Guid_Data2);
+        g.data3 = b2.U16(id + area::Guid_Data3);
+        for (std::size_t i = 0; i < g.data4.size(); ++i)
+            g.data4[i] = b2.U8(id + area::Guid_Data4 + qint64(i));
         v.Add("identifier", Json::Str(Guid_To_Text(g)));
         break;
     }
     default: v.Add("identifier", Json::Num(b2.U32(id))); break;
     }
-    v.Add("position", Json::Num(b2.U32(at + 20)));
-    v.Add("time", Json::Num(b2.U32(at + 24)));
-    const std::uint8_t atype = b2.U8(at + 28);
+    v.Add("position", Json::Num(b2.U32(at + area::Position)));
+    v.Add("time", Json::Num(b2.U32(at + area::Time)));
+    const std::uint8_t atype = b2.U8(at + area::Var_Type);
     v.Add("type", Json::Num(atype));
     v.Add("type_text", Json::Str(Var_Type_To_Text(atype)));
-    v.Add("is_read", Json::Num(b2.U8(at + 29)));
-    const std::uint8_t o = b2.U8(at + 30);
+    v.Add("is_read", Json::Num(b2.U8(at + area::Is_Read)));
+    const std::uint8_t o = b2.U8(at + area::Options);
     Json opts = Json::Arr();
-    const std::pair<std::uint8_t, const char*> names[] = {{Opt_On_Change, "on_change"}, {Opt_On_Command, "on_command"},
-                                                          {Opt_On_Timer, "on_timer"},   {Opt_Swap, "swap"},
-                                                          {Opt_Swap_Word, "swap_word"}, {Opt_Swap_All, "swap_all"}};
+    const std::pair<std::uint8_t, const char*> names[] = {
+        {area::Opt_On_Change, "on_change"}, {area::Opt_On_Command, "on_command"}, {area::Opt_On_Timer, "on_timer"},
+        {area::Opt_Swap, "swap"},           {area::Opt_Swap_Word, "swap_word"},   {area::Opt_Swap_All, "swap_all"}};
     for (const auto& [bit, name] : names)
         if (o & bit)
             opts.Push(Json::Str(QString::fromLatin1(name)));
     v.Add("options", Json::Num(o));
     v.Add("option_names", std::move(opts));
-    v.Add("start_bit", Json::Num(b2.U8(at + 31)));
-    v.Add("start", Json::Num(b2.U16(at + 32)));
-    v.Add("tot", Json::Num(b2.U16(at + 34)));
+    v.Add("start_bit", Json::Num(b2.U8(at + area::Start_Bit)));
+    v.Add("start", Json::Num(b2.U16(at + area::Start)));
+    v.Add("tot", Json::Num(b2.U16(at + area::Tot)));
     return v;
 }
 
 Json Area_Json(const Bytes& b2)
 {
-    constexpr qint64 area = OPC_UA_Area_Address - Bank2_Address;
+    constexpr qint64 base = area::Offset;
     Json j = Json::Obj();
-    j.Add("address", Json::Str(Hex_Address(OPC_UA_Area_Address)));
-    j.Add("size", Json::Num(std::max<qint64>(0, b2.Size() - area)));
-    if (!b2.Has(area, 16)) {
+    j.Add("address", Json::Str(Hex_Address(area::Address)));
+    j.Add("size", Json::Num(std::max<qint64>(0, b2.Size() - base)));
+    if (!b2.Has(base, area::Header_Size)) {
         j.Add("error", Json::Str(QStringLiteral("bank 2 ends before the OPC UA area header")));
         return j;
     }
-    const std::uint32_t n = b2.U32(area);
+    const std::uint32_t n = b2.U32(base + area::Server_Number);
     j.Add("server_number", Json::Num(n));
-    j.Add("ntp_poll", Json::Num(b2.U32(area + 4)));
-    j.Add("ntp_address", Text_Json(b2, b2.U32(area + 8)));
-    const std::uint32_t servers_add = b2.U32(area + 12);
+    j.Add("ntp_poll", Json::Num(b2.U32(base + area::Ntp_Poll)));
+    j.Add("ntp_address", Text_Json(b2, b2.U32(base + area::Ntp_Address)));
+    const std::uint32_t servers_add = b2.U32(base + area::Servers_Address);
     j.Add("servers_address", Json::Str(Hex_Address(servers_add)));
     Json servers = Json::Arr();
     const qint64 first = qint64(servers_add) - Bank2_Address;
     // A sound area has no more variable records than fit into it; damaged counts that make
     // servers share records would otherwise multiply the output without bound.
-    qint64 records_left = b2.Size() / 36;
+    qint64 records_left = b2.Size() / area::Var_Record_Size;
     for (std::uint32_t i = 0; i < n; ++i) {
-        const qint64 at = first + 40 * qint64(i);
-        if (!b2.Has(at, 40)) {
+        const qint64 at = first + area::Server_Record_Size * qint64(i);
+        if (!b2.Has(at, area::Server_Record_Size)) {
             j.Add("error", Json::Str(QStringLiteral("server record %1 lies outside bank 2").arg(i)));
             break;
         }
         Json s = Json::Obj();
-        s.Add("address", Json::Str(Hex_Address(std::uint32_t(Bank2_Address + at))));
-        s.Add("server_address", Text_Json(b2, b2.U32(at)));
-        const std::uint32_t auth = b2.U32(at + 4), type = b2.U32(at + 24), policy = b2.U32(at + 28);
+        s.Add("address", Json::Str(Hex_Address(static_cast<std::uint32_t>(Bank2_Address + at))));
+        s.Add("server_address", Text_Json(b2, b2.U32(at + area::Server_Address)));
+        const std::uint32_t auth = b2.U32(at + area::Auth_Flag), type = b2.U32(at + area::Security_Type),
+                            policy = b2.U32(at + area::Security_Policy);
         s.Add("user_pass_auth_flag", Json::Num(auth));
         s.Add("authorization", Json::Str(Authorization_To_Text(int(auth))));
-        s.Add("username", Text_Json(b2, b2.U32(at + 8)));
-        s.Add("password", Text_Json(b2, b2.U32(at + 12)));
-        s.Add("cert", Text_Json(b2, b2.U32(at + 16)));
-        s.Add("priv_key", Text_Json(b2, b2.U32(at + 20)));
+        s.Add("username", Text_Json(b2, b2.U32(at + area::User_Name)));
+        s.Add("password", Text_Json(b2, b2.U32(at + area::Password)));
+        s.Add("cert", Text_Json(b2, b2.U32(at + area::Cert)));
+        s.Add("priv_key", Text_Json(b2, b2.U32(at + area::Priv_Key)));
         s.Add("security_type", Json::Num(type));
         s.Add("security_type_text", Json::Str(type >= 1 && type <= 3 ? Security_Type_To_Text(int(type) - 1) : QString()));
         s.Add("security_policy", Json::Num(policy));
         s.Add("security_policy_text", Json::Str(policy <= 5 ? Security_Policy_To_Text(int(policy)) : QString()));
-        const std::uint32_t count = b2.U32(at + 32), vars_add = b2.U32(at + 36);
+        const std::uint32_t count = b2.U32(at + area::Num_Requests), vars_add = b2.U32(at + area::Requests_Address);
         s.Add("num_requests", Json::Num(count));
         s.Add("requests_address", Json::Str(Hex_Address(vars_add)));
         Json vars = Json::Arr();
         for (std::uint32_t k = 0; k < count; ++k) {
-            const qint64 v = qint64(vars_add) - Bank2_Address + 36 * qint64(k);
-            if (!b2.Has(v, 36)) {
+            const qint64 v = qint64(vars_add) - Bank2_Address + area::Var_Record_Size * qint64(k);
+            if (!b2.Has(v, area::Var_Record_Size)) {
                 s.Add("error", Json::Str(QStringLiteral("variable record %1 lies outside bank 2").arg(k)));
                 break;
             }
@@ -391,13 +396,17 @@ Json Bank2_Json(const Bytes& b1, const Bytes& b2)
     Json j = Json::Obj();
     j.Add("size", Json::Num(b2.Size()));
     Json tables = Json::Obj();
-    for (const Table_Info& t : Tables) {
+    for (std::size_t t = 0; t < device::Rule_Tables.size(); ++t) {
+        const device::Rule_Table_Geometry& table = device::Rule_Tables[t];
         Json records = Json::Arr();
-        const std::uint32_t rows = std::min<std::uint32_t>(b1.U32(t.Count_At), std::uint32_t(t.Records));
-        for (std::uint32_t i = 0; i < rows; ++i)
-            if (b2.Has(t.Offset + 32 * qint64(i), 32))
-                records.Push(Record_Json(b2, t.Offset + 32 * qint64(i), t.Kind, int(i)));
-        tables.Add(t.Name, std::move(records));
+        const std::uint32_t rows =
+            std::min<std::uint32_t>(b1.U32(table.Row_Count_Offset), static_cast<std::uint32_t>(table.Capacity));
+        for (std::uint32_t i = 0; i < rows; ++i) {
+            const qint64 at = table.Offset + rec::Size * qint64(i);
+            if (b2.Has(at, rec::Size))
+                records.Push(Record_Json(b2, at, table.Kind, int(i)));
+        }
+        tables.Add(Table_Names[t], std::move(records));
     }
     j.Add("tables", std::move(tables));
     j.Add("opcua", Area_Json(b2));

@@ -1,13 +1,14 @@
 #include "image/image_builder.h"
 
+#include "common/atomic_file.h"
+#include "device/layout.h"
 #include "image/opcua_area.h"
 #include "image/parameter_block.h"
 #include "image/rule_tables.h"
+#include "project/project_files.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <utility>
 
 namespace swx {
 
@@ -19,36 +20,24 @@ bool Build_Image(const Image_Files& files, Bank_Images& banks, QString* error)
     Parameter_Block block;
     Ntp_Settings ntp;
     QByteArray bank2;
-    bank2.reserve(Bank_Buffer_Size);
 
     if (!Read_Parameters(files.ParGen, block, ntp, error))
         return false;
 
-    for (std::size_t i = 0; i < Rule_Tables.size(); ++i)
-        block.Set_U32(Parameter_Block::Off_Table_Addresses + 4 * int(i),
-                      Bank2_Device_Address + std::uint32_t(Rule_Tables[i].Offset));
-    block.Set_U32(Parameter_Block::Off_OPC_UA_Area_Address, OPC_UA_Area_Base);
+    for (std::size_t i = 0; i < device::Rule_Tables.size(); ++i)
+        block.Set(device::bank1::Table_Addresses + 4 * int(i), device::Rule_Table_Address(device::Rule_Tables[i]));
+    block.Set(device::bank1::OPC_UA_Area_Address, device::opcua_area::Address);
 
     if (!Write_Rule_Tables(files, block, bank2, error))
         return false;
-    if (bank2.size() != Rule_Tables_Size) {
-        if (error)
-            *error = QStringLiteral("The rule tables came out %1 bytes long instead of %2.")
-                         .arg(bank2.size())
-                         .arg(Rule_Tables_Size);
+
+    image::TOPC_UA_Main area;
+    if (!image::Read_OPC_UA_Client(files.OPC_UA_Client, device::opcua_area::Address, ntp.Server_Name, ntp.Poll_Time,
+                                   area, error))
         return false;
-    }
-    if (!Append_OPC_UA_Area(files, ntp, OPC_UA_Area_Base, bank2, error))
+    // The area takes what the rule tables leave of the device's room for bank 2.
+    if (!image::Write_OPC_UA_Area(area, device::opcua_area::Room, bank2, error))
         return false;
-    if (bank2.size() > Bank_Buffer_Size) {
-        if (error)
-            *error = QStringLiteral("The file %1 describes more servers and variables than the device can hold: "
-                                    "bank 2 would take %2 bytes, the device has room for %3.")
-                         .arg(QFileInfo(files.OPC_UA_Client).fileName())
-                         .arg(bank2.size())
-                         .arg(Bank_Buffer_Size);
-        return false;
-    }
 
     block.Store_Checksum();
     banks.Bank1 = block.Bytes();
@@ -64,36 +53,17 @@ bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QStri
             *error = QStringLiteral("No project is active: the banks have no project folder to go to.");
         return false;
     }
-    const QString binDir = projectDir + QStringLiteral("/bin");
+    const QString binDir = projectDir + QLatin1Char('/') + QLatin1String(project_files::Bin_Folder);
     if (!QFileInfo(binDir).isDir() && !QDir().mkpath(binDir)) {
         if (error)
             *error = QStringLiteral("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(binDir));
         return false;
     }
-    // Both banks go to temporary files first; the bank files are replaced only once both were
-    // written whole, so a full disk never leaves a new bank 1 beside an old bank 2.
-    QSaveFile bank1(binDir + QStringLiteral("/bank1.bin"));
-    QSaveFile bank2(binDir + QStringLiteral("/bank2.bin"));
-    for (auto [file, bytes] : {std::pair{&bank1, &banks.Bank1}, std::pair{&bank2, &banks.Bank2}}) {
-        if (!file->open(QIODevice::WriteOnly) || file->write(*bytes) != bytes->size()) {
-            if (error)
-                *error = QStringLiteral("Cannot write the file %1: %2")
-                             .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
-            bank1.cancelWriting();
-            bank2.cancelWriting();
-            return false;
-        }
-    }
-    for (QSaveFile* file : {&bank1, &bank2}) {
-        if (!file->commit()) {
-            if (error)
-                *error = QStringLiteral("Cannot write the file %1: %2")
-                             .arg(QDir::toNativeSeparators(file->fileName()), file->errorString());
-            bank2.cancelWriting();
-            return false;
-        }
-    }
-    return true;
+    // The two banks belong together: both are written whole before either replaces its file, and
+    // a bank 2 that cannot take its place brings the earlier bank 1 back.
+    return Write_Files_Together({{binDir + QLatin1Char('/') + QLatin1String(project_files::Bank1), banks.Bank1},
+                                 {binDir + QLatin1Char('/') + QLatin1String(project_files::Bank2), banks.Bank2}},
+                                error);
 }
 
 bool Build_And_Write_Banks(const Image_Files& files, const QString& projectDir, QString* error)

@@ -5,14 +5,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <cstdint>
 
 namespace swx {
-
-constexpr std::uint32_t Bank1_Device_Address = 0x07000;
-constexpr std::uint32_t Bank2_Device_Address = 0x80000;
-// Room the device has for each bank.
-constexpr int Bank_Buffer_Size = 131072;
 
 struct Bank_Images {
     QByteArray Bank1; // the 2048-byte parameter block
@@ -24,8 +18,11 @@ struct Bank_Images {
 // or the result does not fit the device; `banks` is then left empty.
 bool Build_Image(const Image_Files& files, Bank_Images& banks, QString* error = nullptr);
 
-// Writes `projectDir`/bin/bank1.bin and bank2.bin, each atomically, creating the bin folder when
-// it is missing. Returns false with a reason naming the file when a bank cannot be written.
+// Writes `projectDir`/bin/bank1.bin and bank2.bin (project/project_files.h), creating the bin
+// folder when it is missing. Both banks are written whole to temporary files before either file
+// is replaced; when bank 2 cannot replace its file, the earlier bank 1 is put back. Returns false
+// with a reason naming the file (and, after a failed replacement, both files) when the banks
+// cannot be written.
 bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QString* error = nullptr);
 
 // Build_Image, then Write_Bank_Files into `projectDir`: what the update step does before it hands

@@ -4,6 +4,7 @@
 #include "common/int_text.h"
 #include "common/prompter.h"
 #include "common/xml_util.h"
+#include "device/layout.h"
 #include "texts/text_ids.h"
 #include "texts/text_table.h"
 
@@ -212,8 +213,8 @@ std::optional<OPC_UA_Fault> Check_Read(const TOPC_UA_Variable& v, int server, in
         return fault(Txt::Read_Time_Not_Positive);
     if (Blank(v.Position))
         return fault(Txt::Read_Position_Empty);
-    if (Number(v.Position) < 0 || Number(v.Position) > Data_Array_Last)
-        return fault(Txt::Read_Position_Range, Data_Array_Last);
+    if (Number(v.Position) < 0 || Number(v.Position) > device::Data_Array_Last)
+        return fault(Txt::Read_Position_Range, device::Data_Array_Last);
     if (Blank(v.StartBit))
         return fault(Txt::Read_Start_Bit_Empty);
     if (Number(v.StartBit) < 0 || Number(v.StartBit) > 7)
@@ -233,8 +234,8 @@ std::optional<OPC_UA_Fault> Check_Write(const TOPC_UA_Variable& v, int server, i
         return fault(Txt::Write_Time_Not_Positive);
     if (Blank(v.Position))
         return fault(Txt::Write_Position_Empty);
-    if (Number(v.Position) < 0 || Number(v.Position) > Data_Array_Last)
-        return fault(Txt::Write_Position_Range, Data_Array_Last);
+    if (Number(v.Position) < 0 || Number(v.Position) > device::Data_Array_Last)
+        return fault(Txt::Write_Position_Range, device::Data_Array_Last);
     if (Blank(v.StartBit))
         return fault(Txt::Write_Start_Bit_Empty);
     if (Number(v.StartBit) < 0 || Number(v.StartBit) > 7)

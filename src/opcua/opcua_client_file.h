@@ -16,9 +16,6 @@ namespace swx {
 class Text_Table;
 class Prompter;
 
-// The data array of the converter has positions 0..1499.
-constexpr int Data_Array_Last = 1499;
-
 struct OPC_UA_Load_Result {
     enum class Kind { Ok, Missing, Failed };
     Kind Status = Kind::Missing;

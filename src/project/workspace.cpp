@@ -2,6 +2,7 @@
 
 #include "common/ascii_text.h"
 #include "common/xml_util.h"
+#include "project/project_files.h"
 #include "texts/text_ids.h"
 #include "texts/text_table.h"
 
@@ -11,25 +12,6 @@
 
 namespace swx {
 
-const QStringList Workspace::File_Names = {
-    QStringLiteral("ParGen.xml"),
-    QStringLiteral("OPC_UA_Client.xml"),
-    QStringLiteral("BACnet_Slave_SetAccess.xml"),
-    QStringLiteral("CAN_Rec_Frames.xml"),
-    QStringLiteral("CAN_Send_Frames.xml"),
-    QStringLiteral("SDO_Server_CANopen.xml"),
-    QStringLiteral("SDO_Client_CANopen.xml"),
-    QStringLiteral("PDO_CANopen.xml"),
-    QStringLiteral("DMX_Default_Values.xml"),
-    QStringLiteral("J1939_Rec_Frames.xml"),
-    QStringLiteral("J1939_Send_Frames.xml"),
-    QStringLiteral("NMEA_Rec_Frames.xml"),
-    QStringLiteral("NMEA_Send_Frames.xml"),
-    QStringLiteral("SNMP_Trap.xml"),
-    QStringLiteral("KNX_SetAccess.xml"),
-    QStringLiteral("MQTT_Set_Topic.xml"),
-    QStringLiteral("NMEA_0183_Set_Access.xml"),
-};
 
 Workspace::Workspace(const QString& dirProgram)
     : Dir_Program(QDir::cleanPath(dirProgram))
@@ -128,14 +110,15 @@ QString Workspace::Project_Path(const QString& name) const
 
 void Workspace::Set_Files()
 {
+    auto path = [this](const char* name) { return Project_Dir + QLatin1Char('/') + QLatin1String(name); };
     Files.clear();
-    for (const QString& name : File_Names)
-        Files.append(Project_Dir + QLatin1Char('/') + name);
-    File_ParGen = Files[0];
-    File_OPC_UA_Client = Files[1];
-    File_SDO_Server_CANopen = Files[5];
-    File_SDO_Client_CANopen = Files[6];
-    File_PDO_CANopen = Files[7];
+    for (const char* name : project_files::Editor_Files)
+        Files.append(path(name));
+    File_ParGen = path(project_files::ParGen);
+    File_OPC_UA_Client = path(project_files::OPC_UA_Client);
+    File_SDO_Server_CANopen = path(project_files::SDO_Server_CANopen);
+    File_SDO_Client_CANopen = path(project_files::SDO_Client_CANopen);
+    File_PDO_CANopen = path(project_files::PDO_CANopen);
 }
 
 bool Workspace::Is_Project_Folder_Name(const QString& name)
@@ -156,7 +139,7 @@ int Workspace::Create_Project(const QString& name)
         return QFileInfo(dir).isDir() ? Txt::Project_Folder_Exists : Txt::Project_Name_Not_Valid;
     if (!QDir().mkdir(dir))
         return Txt::Project_Name_Not_Valid;
-    QDir().mkpath(dir + QStringLiteral("/bin"));
+    QDir().mkpath(dir + QLatin1Char('/') + QLatin1String(project_files::Bin_Folder));
     Project_Name = name;
     Project_Dir = dir;
     Set_Files();

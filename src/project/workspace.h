@@ -23,7 +23,8 @@ public:
     QString Project_Name;
     QString Project_Dir;
 
-    // The seventeen per-editor paths, in order; the five below are the ones the editors use.
+    // The seventeen per-editor paths, in the order of project_files::Editor_Files; the five below
+    // are the ones the editors use.
     QStringList Files;
     QString File_ParGen;
     QString File_OPC_UA_Client;
@@ -43,10 +44,6 @@ public:
     QString SW_Code = QStringLiteral("SWX9K41");
     QString SW_Desc = QStringLiteral("OCP UA Client / CANopen - Converter");
     QString SW_Title = QStringLiteral("Brontel - Configurator SWX9K41 - OCP UA Client / CANopen ");
-    static constexpr const char* SW_Version = "1.000";
-
-    // The file names derived by Set_Files, in order.
-    static const QStringList File_Names;
 
     // Start-up steps 3 to 5 and 9: folders (created when missing), settings, active project.
     void Start_Up();

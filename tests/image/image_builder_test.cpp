@@ -266,15 +266,15 @@ TEST(Image_Builder, NtpValuesGoToTheOpcUaArea)
 TEST(Parameter_Block, ChecksumIsTheByteSumBeforeIt)
 {
     Parameter_Block block;
-    block.Set_Bytes(0, QByteArray(Parameter_Block::Size, '\0'));
-    block.Set_U8(0x123, 0x01);
+    block.Set_Bytes(0, QByteArray(2048, '\0'));
+    block.Set(0x123, std::uint8_t{0x01});
     EXPECT_EQ(block.Compute_Checksum(), 1u);
 
-    block.Set_U8(0x7FB, 0xFF); // last byte inside the sum
+    block.Set(0x7FB, std::uint8_t{0xFF}); // last byte inside the sum
     EXPECT_EQ(block.Compute_Checksum(), 0x100u);
-    block.Set_U8(0x7FB, 0x0F); // lowering a byte lowers the sum by the difference
+    block.Set(0x7FB, std::uint8_t{0x0F}); // lowering a byte lowers the sum by the difference
     EXPECT_EQ(block.Compute_Checksum(), 0x10u);
-    block.Set_U32(0x7FC, 0xFFFFFFFF); // the checksum field itself is not summed
+    block.Set(0x7FC, std::uint32_t{0xFFFFFFFF}); // the checksum field itself is not summed
     EXPECT_EQ(block.Compute_Checksum(), 0x10u);
 
     block.Set_Bytes(0, QByteArray(0x7FC, '\xFF'));
@@ -351,13 +351,6 @@ TEST(Write_Bank_Files, UnwritableBinIsReported)
 
 // ---- swx9k41-cli build ----------------------------------------------------------------------
 
-
-namespace {
-
-
-
-} // namespace
-
 TEST(Build_Command, WritesBothBanks)
 {
     QTemporaryDir dir;
@@ -385,14 +378,38 @@ TEST(Build_Command, BuildErrorPrintsOneLineAndWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 }
 
-TEST(Write_Bank_Files, ABankThatCannotBeWrittenLeavesTheOtherAlone)
+TEST(Write_Bank_Files, ABank2ThatCannotReplaceItsFileBringsTheEarlierBank1Back)
+{
+    // Both banks are written to temporary files; bank 1 replaces its file, then bank 2 finds a
+    // folder in its place (a failure root meets too) and bank 1 goes back to what it was.
+    for (const bool hadBank1 : {true, false}) {
+        QTemporaryDir dir;
+        if (hadBank1)
+            Write_File(dir.filePath("bin/bank1.bin"), "old bank 1");
+        QDir().mkpath(dir.filePath("bin/bank2.bin/inside"));
+        QString error;
+        EXPECT_FALSE(Write_Bank_Files(dir.path(), Bank_Images{"new 1", "new 2"}, &error));
+        EXPECT_TRUE(error.contains("bank2.bin") && error.contains("bank1.bin")) << error.toStdString();
+        if (hadBank1) {
+            EXPECT_EQ(Read_File(dir.filePath("bin/bank1.bin")), QByteArray("old bank 1"));
+        }
+        EXPECT_EQ(QDir(dir.filePath("bin")).entryList(QDir::Files),
+                  hadBank1 ? QStringList{"bank1.bin"} : QStringList{})
+            << "no temporary file left, no new bank 1 beside the old bank 2";
+        EXPECT_TRUE(QFileInfo(dir.filePath("bin/bank2.bin/inside")).isDir());
+    }
+}
+
+TEST(Write_Bank_Files, ABankThatCannotBeWrittenReplacesNothing)
 {
     QTemporaryDir dir;
     Write_File(dir.filePath("bin/bank1.bin"), "old bank 1");
-    QDir().mkpath(dir.filePath("bin/bank2.bin")); // a folder in the way of bank 2
+    Write_File(dir.filePath("bin/bank2.bin"), "old bank 2");
+    QDir().mkpath(dir.filePath("bin/bank2.bin.new")); // in the way of bank 2's temporary file
     QString error;
     EXPECT_FALSE(Write_Bank_Files(dir.path(), Bank_Images{"new 1", "new 2"}, &error));
     EXPECT_TRUE(error.contains("bank2.bin")) << error.toStdString();
     EXPECT_EQ(Read_File(dir.filePath("bin/bank1.bin")), QByteArray("old bank 1"));
-    EXPECT_EQ(QDir(dir.filePath("bin")).entryList(QDir::Files), QStringList{"bank1.bin"}) << "no temporary file left";
+    EXPECT_EQ(Read_File(dir.filePath("bin/bank2.bin")), QByteArray("old bank 2"));
+    EXPECT_EQ(QDir(dir.filePath("bin")).entryList(QDir::Files), (QStringList{"bank1.bin", "bank2.bin"}));
 }

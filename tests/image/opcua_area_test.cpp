@@ -1,6 +1,6 @@
 // The OPC UA client area of bank 2, byte by byte: header, server records, variable records,
 // the zero byte of the empty text and the string section, with every address.
-#include "image/opcua_area_build.h"
+#include "image/opcua_area.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>
@@ -67,7 +67,7 @@ protected:
             test::Write_File(Path(), *file);
         TOPC_UA_Main model;
         QString error;
-        EXPECT_TRUE(Read_OPC_UA_Client(Path(), OPC_UA_Area_Address, ntp, poll, model, &error)) << error.toStdString();
+        EXPECT_TRUE(Read_OPC_UA_Client(Path(), device::opcua_area::Address, ntp, poll, model, &error)) << error.toStdString();
         QByteArray bank = "RULES";
         EXPECT_TRUE(Write_OPC_UA_Area(model, 73728, bank, &error)) << error.toStdString();
         EXPECT_TRUE(bank.startsWith("RULES"));
@@ -256,13 +256,13 @@ TEST_F(OpcUaArea, FilesThatCannotBeCompiled)
         test::Write_File(Path(), c.File);
         TOPC_UA_Main model;
         QString error;
-        EXPECT_FALSE(Read_OPC_UA_Client(Path(), OPC_UA_Area_Address, {}, 0, model, &error));
+        EXPECT_FALSE(Read_OPC_UA_Client(Path(), device::opcua_area::Address, {}, 0, model, &error));
         EXPECT_TRUE(error.contains(c.Error_Part)) << error.toStdString();
     }
     // A write variable needs no time.
     test::Write_File(Path(), Client_File(Server(Anonymous_Server, {}, Write_Var().replace("Time=\"\"", ""))));
     TOPC_UA_Main model;
-    EXPECT_TRUE(Read_OPC_UA_Client(Path(), OPC_UA_Area_Address, {}, 0, model));
+    EXPECT_TRUE(Read_OPC_UA_Client(Path(), device::opcua_area::Address, {}, 0, model));
 }
 
 TEST_F(OpcUaArea, AreaThatDoesNotFitIsRefusedWithTheExcess)
@@ -274,7 +274,7 @@ TEST_F(OpcUaArea, AreaThatDoesNotFitIsRefusedWithTheExcess)
         vars += Read_Var();
     test::Write_File(Path(), Client_File(Server(Anonymous_Server, vars)));
     TOPC_UA_Main model;
-    ASSERT_TRUE(Read_OPC_UA_Client(Path(), OPC_UA_Area_Address, {}, 0, model));
+    ASSERT_TRUE(Read_OPC_UA_Client(Path(), device::opcua_area::Address, {}, 0, model));
     EXPECT_EQ(model.area_size, 73761u);
     QByteArray bank(57344, '\xFF');
     QString error;
@@ -285,7 +285,7 @@ TEST_F(OpcUaArea, AreaThatDoesNotFitIsRefusedWithTheExcess)
     // 2046 variables fit exactly... almost: 73725 bytes.
     vars.chop(Read_Var().size());
     test::Write_File(Path(), Client_File(Server(Anonymous_Server, vars)));
-    ASSERT_TRUE(Read_OPC_UA_Client(Path(), OPC_UA_Area_Address, {}, 0, model));
+    ASSERT_TRUE(Read_OPC_UA_Client(Path(), device::opcua_area::Address, {}, 0, model));
     EXPECT_TRUE(Write_OPC_UA_Area(model, 73728, bank, &error));
     EXPECT_EQ(bank.size(), 57344 + 73725);
 }

@@ -1,7 +1,8 @@
 // The six rule tables of bank 2 compiled from the rule files, checked byte by byte against
 // records written out by hand from the record layout.
 #include "image/image_builder.h"
-#include "image/rule_tables_build.h"
+#include "image/parameter_block.h"
+#include "image/rule_tables.h"
 #include "support/test_support.h"
 
 #include <QTemporaryDir>
@@ -26,7 +27,22 @@ protected:
     QString Client() const { return Path("SDO_Client_CANopen.xml"); }
     QString Pdo() const { return Path("PDO_CANopen.xml"); }
 
-    bool Build(QString* error = nullptr) { return Build_Rule_Tables(Server(), Client(), Pdo(), Bank, Counts, error); }
+    // Compiles the rule files of Dir; Counts are the six row counts read back from bank 1.
+    bool Build(QString* error = nullptr)
+    {
+        Parameter_Block block;
+        const bool ok = Write_Rule_Tables(Image_Files::In_Folder(Dir.path()), block, Bank, error);
+        for (std::size_t t = 0; t < Counts.size(); ++t)
+            Counts[t] = Le32(block.Bytes(), 0x0AC + 4 * int(t));
+        return ok;
+    }
+    static std::uint32_t Le32(const QByteArray& b, int at)
+    {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | std::uint8_t(b.at(at + i));
+        return v;
+    }
     QByteArray Record(int offset) const { return Bank.mid(offset, 32); }
 
     QTemporaryDir Dir;
@@ -38,7 +54,6 @@ protected:
 
 TEST_F(Rule_Bank_Test, NoRuleFilesGiveSixTablesInTheFillPattern)
 {
-    Counts.fill(7);
     ASSERT_TRUE(Build());
     ASSERT_EQ(Bank.size(), 57344);
     EXPECT_EQ(Bank, Empty_Record.repeated(57344 / 32));
@@ -151,12 +166,12 @@ TEST_F(Rule_Bank_Test, FilesThatCannotBeCompiledStopTheBuildWithTheirReason)
     for (const auto& c : cases) {
         QTemporaryDir dir;
         test::Write_File(dir.filePath(QLatin1String(c.File)), c.Content);
+        Parameter_Block block;
         QString error;
-        EXPECT_FALSE(Build_Rule_Tables(dir.filePath(QStringLiteral("SDO_Server_CANopen.xml")),
-                                       dir.filePath(QStringLiteral("SDO_Client_CANopen.xml")),
-                                       dir.filePath(QStringLiteral("PDO_CANopen.xml")), Bank, Counts, &error))
-            << c.Content;
+        EXPECT_FALSE(Write_Rule_Tables(Image_Files::In_Folder(dir.path()), block, Bank, &error)) << c.Content;
         EXPECT_TRUE(error.contains(QLatin1String(c.Reason))) << qPrintable(error);
+        EXPECT_EQ(Bank, Empty_Record.repeated(57344 / 32)) << c.Content;
+        EXPECT_EQ(block.Bytes().mid(0x0AC, 24), QByteArray(24, '\0')) << "no counts after a failure";
     }
 }
 
