@@ -30,7 +30,7 @@ namespace swx {
 
 namespace {
 
-constexpr int Array_Last = Data_Array_Size - 1;
+constexpr int Array_Last = device::Data_Array_Size - 1;
 
 // Whether the rule table `t` (0 or 1) of a rule set puts data into the array.
 bool Rule_Table_Writes(Project_File file, int t)
@@ -260,7 +260,7 @@ private:
     // The bytes first..first+count-1 that lie in the array.
     void Place(int entry, int first, std::int64_t count, std::uint8_t bits, bool writes, bool enabled)
     {
-        count = std::min<std::int64_t>(count, Data_Array_Size - first);
+        count = std::min<std::int64_t>(count, device::Data_Array_Size - first);
         if (count > 0)
             A.Spans.push_back({entry, std::int16_t(first), std::int16_t(count), bits, writes, enabled});
     }
@@ -464,11 +464,11 @@ private:
     void Check_Bytes()
     {
         const std::vector<Byte_Span>& spans = A.Spans;
-        A.Summary.assign(Data_Array_Size, Byte_Summary{});
+        A.Summary.assign(device::Data_Array_Size, Byte_Summary{});
 
         // The enabled spans by first byte (in span order within a byte); disabled ones counted.
-        std::vector<int> start(Data_Array_Size + 1, 0);
-        std::vector<int> disabled(Data_Array_Size + 1, 0);
+        std::vector<int> start(device::Data_Array_Size + 1, 0);
+        std::vector<int> disabled(device::Data_Array_Size + 1, 0);
         for (const Byte_Span& s : spans) {
             if (s.Enabled) {
                 ++start[std::size_t(s.First + 1)];
@@ -478,7 +478,7 @@ private:
             }
         }
         int off = 0;
-        for (int b = 0; b < Data_Array_Size; ++b) {
+        for (int b = 0; b < device::Data_Array_Size; ++b) {
             start[std::size_t(b + 1)] += start[std::size_t(b)];
             off += disabled[std::size_t(b)];
             A.Summary[std::size_t(b)].Disabled = off;
@@ -523,7 +523,7 @@ private:
 
         std::vector<int> entries;
         std::vector<Finding> shared_writes, unwritten_reads;
-        for (int b = 0; b < Data_Array_Size; ++b) {
+        for (int b = 0; b < device::Data_Array_Size; ++b) {
             advance(writers, b, true);
             advance(readers, b, false);
             Byte_Summary& sum = A.Summary[std::size_t(b)];

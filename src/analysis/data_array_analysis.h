@@ -137,7 +137,7 @@ struct Project_View {
 
 class Data_Array_Analysis {
 public:
-    static constexpr int Array_Size = Data_Array_Size;
+    static constexpr int Array_Size = device::Data_Array_Size;
 
     std::vector<Entry_Ref> Entries;
     std::vector<Finding> Findings;

@@ -76,7 +76,7 @@ struct Rule_Fault {
     int Column = 0;  // 1..C
 };
 Rule_Fault Controllo_Dati_Fault(const Rule_Tables& tables, const Text_Table& texts,
-                                int arraySizeA = Data_Array_Size, int arraySizeB = Data_Array_Size);
+                                int arraySizeA = device::Data_Array_Size, int arraySizeB = device::Data_Array_Size);
 // The message of Controllo_Dati_Fault, or an empty text when both tables are valid.
 QString Controllo_Dati_Message(const Rule_Tables& tables, const Text_Table& texts,
                                int arraySizeA = device::Data_Array_Size, int arraySizeB = device::Data_Array_Size);
