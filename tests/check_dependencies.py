@@ -28,7 +28,7 @@ WINDOWS = "windows"
 TIERS = {
     "app": 0, "cli": 0,
     WINDOWS: 1, "shell": 1,  # src/shell holds windows only
-    "image": 2,
+    "image": 2, "analysis": 2,  # the data-array analysis reads every project file, as the image does
     "params": 3, "opcua": 3, "canopen": 3, "update": 3,
     "project": 4, "texts": 4,
     "device": 5,

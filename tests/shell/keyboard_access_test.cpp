@@ -47,8 +47,9 @@ TEST_F(Shell_Keyboard, EnterPressesTheFocusedButtonOfTheMainWindow)
     EXPECT_EQ(Ask.Texts(), QStringList{"Error! Project not Valid"});
 
     QString shown;
-    test::Handle_Modal([&] { Main().Btn_Open->setFocus(Qt::TabFocusReason); }, [&](QWidget* dialog) { shown = dialog->objectName(); });
-    QTest::keyClick(Main().Btn_Open, Qt::Key_Enter);
+    Main().Btn_Open->setFocus(Qt::TabFocusReason);
+    test::Handle_Modal([&] { QTest::keyClick(Main().Btn_Open, Qt::Key_Enter); },
+                       [&](QWidget* dialog) { shown = dialog->objectName(); });
     EXPECT_EQ(shown, QStringLiteral("TFOpenConf"));
 }
 
