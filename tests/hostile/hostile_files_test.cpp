@@ -464,7 +464,7 @@ TEST_P(Hostile_Files, WhatIsNoReadableFileIsRefusedByName)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, Hostile_Files, ::testing::ValuesIn(Readers),
-                         [](const ::testing::TestParamInfo<Reader>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<Reader>& p) { return std::string(p.param.Name); });
 
 // ----- The command-line tool ------------------------------------------------------------
 
