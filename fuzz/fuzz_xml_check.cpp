@@ -28,10 +28,12 @@ bool Qt_Accepts(const QByteArray& bytes)
 }
 
 // Complaints of Qt's reader about documents that XML 1.0 (fifth edition) allows: names with the
-// letters added in that edition (U+2D00, say), and names with more than one colon.
+// letters added in that edition (U+2D00, say), and names that start with a colon or hold more
+// than one (Qt's reader applies the rules of XML namespaces even when told not to).
 bool Qt_Is_Known_To_Refuse(const QString& error)
 {
-    return error.contains(QLatin1String("Invalid XML name")) || error.contains(QLatin1String("but got ':'"));
+    return error.contains(QLatin1String("Invalid XML name")) || error.contains(QLatin1String("but got ':'")) ||
+           error.contains(QLatin1String("Unexpected ':'"));
 }
 
 // Faults the check reports where Qt's reader is known to accept the document: what the check
