@@ -31,6 +31,11 @@ Application::Application(const QString& dirProgram, Prompter& ask, const Search_
     Ws.Start_Up();
     Ws.Load_Language(Texts);
     Main = std::make_unique<TFOrvaloFirmWare>(Ctx);
+    // A settings file that could not be used is said once; it stays as it is until the settings
+    // are next saved.
+    if (!Ws.Settings_Error.isEmpty())
+        Ctx.Ask.Error(Ws.Settings_Error + QStringLiteral(" The default settings are used instead; the file is "
+                                                         "replaced the next time the settings are saved."));
 
     ParGen = std::make_unique<TFParGen>(Ctx);
     Main->Language_Windows.push_back([this] { ParGen->Set_Lang(); });

@@ -1,21 +1,26 @@
 #include "cli/dump_command.h"
 
+#include "common/file_read.h"
 #include "image/bank_dump.h"
 #include "project/project_files.h"
 
-#include <QFile>
 #include <QString>
 #include <cstdio>
 
 namespace {
 
-bool Read_Bank(const QString& path, QByteArray& out)
+bool Read_Bank(const QString& path, QByteArray& out, QString& error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    switch (swx::Read_File_Whole(path, out, &error)) {
+    case swx::File_Read_Status::Ok:
+        return true;
+    case swx::File_Read_Status::Missing:
+        error = QStringLiteral("cannot read %1").arg(path);
         return false;
-    out = f.readAll();
-    return true;
+    case swx::File_Read_Status::Failed:
+        break;
+    }
+    return false;
 }
 
 } // namespace
@@ -30,8 +35,9 @@ int Run_Dump_Command(int argc, char** argv)
     const QString bin = QString::fromLocal8Bit(argv[0]) + QLatin1Char('/') + QLatin1String(files::Bin_Folder) + QLatin1Char('/');
     QByteArray bank1, bank2;
     for (auto [name, bank] : {std::pair{files::Bank1, &bank1}, std::pair{files::Bank2, &bank2}}) {
-        if (!Read_Bank(bin + QLatin1String(name), *bank)) {
-            std::fprintf(stderr, "error: cannot read %s\n", qPrintable(bin + QLatin1String(name)));
+        QString error;
+        if (!Read_Bank(bin + QLatin1String(name), *bank, error)) {
+            std::fprintf(stderr, "error: %s\n", qPrintable(error));
             return 1;
         }
     }

@@ -1,41 +1,55 @@
 #include "common/xml_util.h"
 
 #include "common/atomic_file.h"
+#include "common/file_read.h"
+#include "common/xml_check.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <sstream>
 
 namespace swx {
 
-Xml_Load_Result Load_Xml_File(const QString& path, pugi::xml_document& doc)
+Xml_Load_Result Load_Xml_Bytes(const QByteArray& data, const QString& fileName, pugi::xml_document& doc)
 {
     doc.reset();
     Xml_Load_Result result;
-    QFileInfo info(path);
-    if (!info.exists()) {
-        result.Status = Xml_Load_Status::Missing;
+    result.Status = Xml_Load_Status::Malformed;
+    QByteArray text;
+    if (const std::optional<Xml_Fault> fault = Check_Xml_Document(data, &text)) {
+        result.Error = Xml_Fault_Text(fileName, *fault);
         return result;
     }
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
-        result.Status = Xml_Load_Status::Malformed;
-        result.Error = QStringLiteral("The file %1 cannot be read.").arg(QFileInfo(path).fileName());
-        return result;
-    }
-    const QByteArray data = file.readAll();
+    // The check has converted the text to UTF-8, whatever its declaration says.
     const pugi::xml_parse_result parsed =
-        doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
+        doc.load_buffer(text.constData(), size_t(text.size()),
+                        pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!parsed) {
         doc.reset();
-        result.Status = Xml_Load_Status::Malformed;
-        result.Error = QStringLiteral("The file %1 is not a valid XML file (%2 at byte %3).")
-                           .arg(QFileInfo(path).fileName(), QString::fromUtf8(parsed.description()))
+        result.Error = QStringLiteral("%1: the XML reader refused the file (%2 at byte %3).")
+                           .arg(fileName, QString::fromUtf8(parsed.description()))
                            .arg(qlonglong(parsed.offset));
         return result;
     }
     result.Status = Xml_Load_Status::Ok;
     return result;
+}
+
+Xml_Load_Result Load_Xml_File(const QString& path, pugi::xml_document& doc)
+{
+    doc.reset();
+    Xml_Load_Result result;
+    QByteArray data;
+    switch (Read_File_Whole(path, data, &result.Error)) {
+    case File_Read_Status::Missing:
+        result.Status = Xml_Load_Status::Missing;
+        return result;
+    case File_Read_Status::Failed:
+        result.Status = Xml_Load_Status::Malformed;
+        return result;
+    case File_Read_Status::Ok:
+        break;
+    }
+    return Load_Xml_Bytes(data, QFileInfo(path).fileName(), doc);
 }
 
 pugi::xml_node First_Node(const pugi::xml_document& doc)

@@ -18,9 +18,13 @@ struct Xml_Load_Result {
     bool ok() const { return Status == Xml_Load_Status::Ok; }
 };
 
-// Loads `path` into `doc` (comments kept). A file that does not exist gives Missing; one that
-// cannot be read or parsed gives Malformed with a reason naming the file and the position.
+// Loads `path` into `doc` (comments kept). A file that does not exist gives Missing. A file that
+// cannot be read (a folder, no permission, larger than 64 MiB) or is not a well-formed XML 1.0
+// document gives Malformed with a reason that starts with the file's name, e.g.
+// "ParGen.xml: line 3, column 12: a bare "&" (write it as "&amp;")."; nothing is taken from it.
 Xml_Load_Result Load_Xml_File(const QString& path, pugi::xml_document& doc);
+// The same for bytes already in memory; `fileName` names them in the reason.
+Xml_Load_Result Load_Xml_Bytes(const QByteArray& data, const QString& fileName, pugi::xml_document& doc);
 
 // The first element at document level (the root), or an empty node.
 pugi::xml_node First_Node(const pugi::xml_document& doc);

@@ -52,8 +52,12 @@ void Workspace::Read_Settings()
     Language = QStringLiteral("English");
     Enable_Internet = Enable_Update = Enable_Jump_Field_Tables = Double_Click_Auto_Size = false;
 
+    Settings_Error.clear();
     pugi::xml_document doc;
-    if (!Load_Xml_File(Settings_Path(), doc).ok())
+    const Xml_Load_Result loaded = Load_Xml_File(Settings_Path(), doc);
+    if (loaded.Status == Xml_Load_Status::Malformed)
+        Settings_Error = loaded.Error;
+    if (!loaded.ok())
         return;
     const pugi::xml_node root = First_Node(doc);
 
@@ -174,11 +178,23 @@ void Workspace::Open_Project(const QString& name)
     Set_Files();
 }
 
+bool Workspace::Is_Language_Name(const QString& name)
+{
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return false;
+    for (const QChar c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
 void Workspace::Load_Language(Text_Table& table)
 {
     table.Load_Default_Texts();
+    // A name from a hand-edited settings file could lead out of LANGUAGE: only a plain file name
+    // inside it is read.
     const QString chosen = Dir_Language + QLatin1Char('/') + Language + QStringLiteral(".lng");
-    if (!Language.isEmpty() && QFileInfo(chosen).isFile()) {
+    if (Is_Language_Name(Language) && QFileInfo(chosen).isFile()) {
         table.Load_Language_File(chosen);
         return;
     }

@@ -49,8 +49,13 @@ public:
     void Start_Up();
     // Creates the MASTER, PROJECTS and LANGUAGE folders when missing (failures are ignored).
     void Create_Folders();
-    // Reads Orvale.xml into the state, with a fallback per group.
+    // Reads Orvale.xml into the state, with a fallback per group. A file that cannot be read or
+    // is not well-formed gives the fallbacks as a whole and leaves its reason in Settings_Error;
+    // the file itself stays as it is until the next Save_Setting.
     void Read_Settings();
+    // Why the settings file could not be used at the last Read_Settings (empty when it could, or
+    // when there was none).
+    QString Settings_Error;
     // Rewrites Orvale.xml whole from the state. Returns false (with a reason) when it can't.
     bool Save_Setting(QString* error = nullptr) const;
     QString Settings_Path() const;
@@ -76,7 +81,11 @@ public:
     // Opens the chosen project; an empty name leaves no project active.
     void Open_Project(const QString& name);
     // Language loading with the English fallback: defaults, then <Language>.lng, else English.lng.
+    // A language is the plain name of a file in LANGUAGE; any other name falls back to English.
     void Load_Language(Text_Table& table);
+    // Whether `name` can name a language file inside LANGUAGE: not empty, no path separator or
+    // drive colon, not "." or "..", no NUL or other control character.
+    static bool Is_Language_Name(const QString& name);
 };
 
 } // namespace swx

@@ -1,6 +1,7 @@
 #include "shell/options_window.h"
 
 #include "common/prompter.h"
+#include "common/file_read.h"
 #include "shell/form_widgets.h"
 #include "texts/text_ids.h"
 #include "texts/text_table.h"
@@ -211,11 +212,11 @@ void TFSoftOptions::Update_Lang_Page(int page)
         L_L[k]->setText(name);
         const QString own = Ctx.Ws.Dir_Language + QLatin1Char('/') + name + QStringLiteral(".bmp");
         const QString fallback = Ctx.Ws.Dir_Language + QStringLiteral("/DefaultFlag.bmp");
+        // A flag is a small picture: a file over 64 MiB, or anything but a file, shows none.
         QPixmap flag;
-        if (QFileInfo(own).isFile())
-            flag.load(own);
-        else if (QFileInfo(fallback).isFile())
-            flag.load(fallback);
+        QByteArray bytes;
+        if (Read_File_Whole(QFileInfo(own).isFile() ? own : fallback, bytes) == File_Read_Status::Ok)
+            flag.loadFromData(bytes);
         I_L[k]->setPixmap(flag);
         I_L[k]->setVisible(!flag.isNull());
         // The flag picture is named after its language.

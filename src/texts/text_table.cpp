@@ -1,9 +1,10 @@
 #include "texts/text_table.h"
 
 #include "common/ascii_text.h"
+#include "common/file_read.h"
+#include "common/text8.h"
 #include "texts/default_texts.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 namespace swx {
@@ -34,13 +35,6 @@ bool To_Decimal(const QString& s, int& value)
     value = int(negative ? -v : v);
     return true;
 }
-
-// Windows-1252 characters for the bytes 0x80..0x9F; 0 marks the five unassigned codes, which
-// are read as the control character of the same code.
-constexpr char16_t Cp1252_High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
-};
 
 } // namespace
 
@@ -84,22 +78,18 @@ QString Text_Table::Decode_Language_File(const QByteArray& bytes)
     }
     QString out(bytes.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
+        // The five bytes windows-1252 leaves unassigned read as the control character of their code.
         const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        char16_t c = b;
-        if (b >= 0x80 && b <= 0x9F && Cp1252_High[b - 0x80] != 0)
-            c = Cp1252_High[b - 0x80];
-        out[i] = QChar(c);
+        const char16_t c = Windows_1252_Char(b);
+        out[i] = QChar(c != 0 ? c : char16_t(b));
     }
     return out;
 }
 
 bool Text_Table::Load_Language_File(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (Read_File_Whole(path, bytes) != File_Read_Status::Ok)
         return false;
     Apply_Language_Text(Decode_Language_File(bytes));
     return true;

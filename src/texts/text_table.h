@@ -12,8 +12,8 @@ public:
 
     // Clears the table and fills it with the built-in English texts.
     void Load_Default_Texts();
-    // Applies the language file at `path` entry by entry. Returns false when the file cannot be
-    // read (the entries filled so far stay).
+    // Applies the language file at `path` entry by entry. Returns false, changing nothing, when
+    // the file cannot be read or is larger than 64 MiB.
     bool Load_Language_File(const QString& path);
     // Applies the lines of a language file already decoded to text.
     void Apply_Language_Text(const QString& text);

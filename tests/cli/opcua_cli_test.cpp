@@ -41,7 +41,10 @@ TEST(OpcUaCli, ValidatePrintsTheClientFileLine)
         {nullptr, "OPC_UA_Client.xml: OK", 0},
         {"<OPC_UA_Client><OPC_UA_Server_List/></OPC_UA_Client>", "OPC_UA_Client.xml: OK", 0},
         {nullptr, "", 1}, // filled below: a fault of a disabled server
-        {"<OPC_UA_Client>", "OPC_UA_Client.xml: LOAD ERROR: The file OPC_UA_Client.xml is not a valid XML", 1},
+        {"<OPC_UA_Client>",
+         "OPC_UA_Client.xml: LOAD ERROR: OPC_UA_Client.xml: line 1, column 16: the file ends before the element "
+         "<OPC_UA_Client> opened at line 1, column 1 is closed.",
+         1},
         {"<OPC_UA_Client/>",
          "OPC_UA_Client.xml: LOAD ERROR: The file OPC_UA_Client.xml cannot be loaded: OPC_UA_Client has no element "
          "OPC_UA_Server_List.",

@@ -237,7 +237,7 @@ TEST_F(OpcUaArea, FilesThatCannotBeCompiled)
         QString Error_Part;
     };
     const Case cases[] = {
-        {"not well-formed", "<OPC_UA_Client>", "not a valid XML"},
+        {"not well-formed", "<OPC_UA_Client>", "line 1, column 16: the file ends before the element <OPC_UA_Client>"},
         {"no client element", "<Other/>", "OPC_UA_Client"},
         {"no server list", "<OPC_UA_Client/>", "OPC_UA_Server_List"},
         {"enabled server without variables", Client_File("<OPC_UA_Server Enable=\"1\"/>"), "OPC_UA_Variables"},

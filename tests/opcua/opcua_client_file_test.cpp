@@ -343,7 +343,7 @@ TEST(OpcUaClientFile, FaultyFileFailsWholeAndNamesTheFault)
         QString Error_Part;
     };
     const Case cases[] = {
-        {"not XML", "<OPC_UA_Client><OPC_UA_Server_List>", "not a valid XML"},
+        {"not XML", "<OPC_UA_Client><OPC_UA_Server_List>", "line 1, column 36: the file ends before the element <OPC_UA_Server_List>"},
         {"other root", "<Other/>", "OPC_UA_Client"},
         {"no server list", "<OPC_UA_Client/>", "OPC_UA_Server_List"},
         {"server without address", file(R"(<OPC_UA_Server Enable="1"/>)"), "ServerAddress"},

@@ -1,4 +1,5 @@
 #include "project/workspace.h"
+#include "texts/text_table.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -178,4 +179,38 @@ TEST(Workspace, StoredNameLeadingOutOfProjectsOpensNothing)
         EXPECT_FALSE(ws.Project_Active());
         EXPECT_EQ(ws.Project_Name, QString::fromUtf8(stored)); // written back as it was
     }
+}
+
+TEST(Workspace, LanguageIsAPlainFileNameInsideLanguage)
+{
+    QTemporaryDir root;
+    const QString program = root.filePath("prog");
+    QDir().mkpath(program + "/LANGUAGE/sub");
+    // Files a hand-edited settings file could point at, each setting entry 0.
+    test::Write_File(root.filePath("outside/Evil.lng"), "STR0 = Evil");
+    test::Write_File(program + "/Evil.lng", "STR0 = Evil");
+    test::Write_File(program + "/LANGUAGE/sub/Evil.lng", "STR0 = Evil");
+    test::Write_File(program + "/LANGUAGE/Deutsch.lng", "STR0 = Anfang");
+    const char* const names[] = {"../../outside/Evil", "../Evil", "sub/Evil", "..\\Evil", "C:Evil",
+                                 "/LANGUAGE/../../outside/Evil", "..", "."};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        test::Write_File(program + "/Orvale.xml",
+                         QByteArray("<Conf_Settings><lastlang><language>") + name + "</language></lastlang></Conf_Settings>");
+        Workspace ws(program);
+        ws.Start_Up();
+        EXPECT_EQ(ws.Language, QString::fromUtf8(name));
+        Text_Table t;
+        ws.Load_Language(t);
+        EXPECT_EQ(ws.Language, QStringLiteral("English"));
+        EXPECT_EQ(t.Text(0), QStringLiteral("Begin"));
+    }
+    EXPECT_FALSE(Workspace::Is_Language_Name(QString(QChar(0)) + "Deutsch"));
+    EXPECT_TRUE(Workspace::Is_Language_Name(QString::fromUtf8("Fran\xC3\xA7" "ais (Canada)")));
+
+    Workspace ws(program);
+    ws.Language = "Deutsch";
+    Text_Table t;
+    ws.Load_Language(t);
+    EXPECT_EQ(t.Text(0), QStringLiteral("Anfang"));
 }

@@ -2,6 +2,7 @@
 #include "project/workspace.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -148,4 +149,21 @@ TEST(Text_Table, BuiltEnglishFileCarriesEveryDefaultText)
         ++carried;
     }
     EXPECT_GT(carried, 500);
+}
+
+TEST(Text_Table, ALanguageFileOver64MiBIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Huge.lng");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("STR0 = Huge\n");
+        ASSERT_TRUE(f.resize(64 * 1024 * 1024 + 1)); // sparse: nothing of it is in memory
+    }
+    Text_Table t;
+    t.Load_Default_Texts();
+    EXPECT_FALSE(t.Load_Language_File(path));
+    EXPECT_EQ(t.Text(0), QStringLiteral("Begin"));
+    EXPECT_FALSE(t.Load_Language_File(dir.path())); // a folder
 }
