@@ -2,6 +2,7 @@
 // File_Separator, in the order ParGen, OPC UA client, SDO server, SDO client, PDO; an empty part
 // is a missing file): it builds banks that fit the device, or refuses with a reason and no bank.
 #include "harness.h"
+#include "device/layout.h"
 #include "image/image_builder.h"
 #include "image/parameter_block.h"
 
@@ -20,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bank_Images banks;
     QString error;
     if (Build_Image(files, banks, &error)) {
-        fuzz::Expect(banks.Bank1.size() == Parameter_Block::Size, "bank 1 is not one parameter block");
-        fuzz::Expect(!banks.Bank2.isEmpty() && banks.Bank2.size() <= Bank_Buffer_Size, "bank 2 does not fit the device");
+        fuzz::Expect(banks.Bank1.size() == device::bank1::Size, "bank 1 is not one parameter block");
+        fuzz::Expect(!banks.Bank2.isEmpty() && banks.Bank2.size() <= device::Bank_Room, "bank 2 does not fit the device");
     } else {
         fuzz::Expect(!error.isEmpty(), "a refused build without a reason");
         fuzz::Expect(banks.Bank1.isEmpty() && banks.Bank2.isEmpty(), "a refused build left a bank");
