@@ -8,6 +8,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -131,20 +132,31 @@ public:
     {
         return QStringLiteral("%1.%2.%3.%4").arg(U8(at)).arg(U8(at + 1)).arg(U8(at + 2)).arg(U8(at + 3));
     }
-    // Characters from `at` up to the first zero byte, at most `max` of them.
-    QString Zero_Text(qint64 at, qint64 max, bool* terminated = nullptr) const
+    // Characters from `at` up to the first zero byte or the end of the buffer, at most `max` of
+    // them; `length` receives the whole length up to the zero byte or the end.
+    QString Zero_Text(qint64 at, qint64 max, qint64* length, bool* terminated) const
     {
-        QString s;
-        qint64 i = at;
-        for (; Has(i, 1) && i - at < max && B[qsizetype(i)] != '\0'; ++i)
-            s += QChar(uchar(B[qsizetype(i)]));
-        if (terminated)
-            *terminated = Has(i, 1) && B[qsizetype(i)] == '\0';
-        return s;
+        if (!Has(at, 0)) {
+            *length = 0;
+            *terminated = false;
+            return {};
+        }
+        const char* begin = B.constData() + at;
+        const char* zero = static_cast<const char*>(std::memchr(begin, 0, std::size_t(Size() - at)));
+        *terminated = zero != nullptr;
+        *length = zero ? zero - begin : Size() - at;
+        return Text(at, std::min(*length, max));
+    }
+    QString Zero_Text(qint64 at, qint64 max) const
+    {
+        qint64 length = 0;
+        bool terminated = false;
+        return Zero_Text(at, max, &length, &terminated);
     }
     QString Text(qint64 at, qint64 n) const
     {
         QString s;
+        s.reserve(qsizetype(std::max<qint64>(n, 0)));
         for (qint64 i = 0; i < n; ++i)
             s += QChar(U8(at + i));
         return s;
@@ -243,8 +255,31 @@ Json Record_Json(const Bytes& b2, qint64 at, device::Rule_Kind kind, int index)
     return r;
 }
 
+// The characters that the texts of the area may print in all. A sound area stores each text once
+// in its string section, so together they never exceed bank 2; a damaged one whose records all
+// point at one long text would otherwise print that text once per record.
+class Text_Budget {
+public:
+    explicit Text_Budget(qint64 bank_size) : Remaining(bank_size) {}
+    // How many of `wanted` characters may still be printed; takes them from the budget.
+    qint64 Take(qint64 wanted)
+    {
+        const qint64 n = std::clamp<qint64>(wanted, 0, Remaining);
+        Remaining -= n;
+        return n;
+    }
+
+    qint64 Left() const { return Remaining; }
+
+private:
+    qint64 Remaining;
+};
+
+const QString Text_Cut_Error =
+    QStringLiteral("text cut: the texts of bank 2 together would be longer than bank 2");
+
 // A text field of the area: its address and the zero-terminated text found there.
-Json Text_Json(const Bytes& b2, std::uint32_t address)
+Json Text_Json(const Bytes& b2, std::uint32_t address, Text_Budget& budget)
 {
     Json t = Json::Obj();
     t.Add("address", Json::Str(Hex_Address(address)));
@@ -255,14 +290,20 @@ Json Text_Json(const Bytes& b2, std::uint32_t address)
         return t;
     }
     bool terminated = false;
-    t.Add("text", Json::Str(b2.Zero_Text(at, b2.Size(), &terminated)));
-    if (!terminated)
+    qint64 length = 0;
+    const qint64 allowed = budget.Left();
+    const QString text = b2.Zero_Text(at, allowed, &length, &terminated);
+    budget.Take(text.size());
+    t.Add("text", Json::Str(text));
+    if (text.size() < length)
+        t.Add("error", Json::Str(Text_Cut_Error));
+    else if (!terminated)
         t.Add("error", Json::Str(QStringLiteral("text not terminated")));
     return t;
 }
 
 // A node identifier text of known length.
-Json Sized_Text_Json(const Bytes& b2, std::uint32_t length, std::uint32_t address)
+Json Sized_Text_Json(const Bytes& b2, std::uint32_t length, std::uint32_t address, Text_Budget& budget)
 {
     Json t = Json::Obj();
     t.Add("length", Json::Num(length));
@@ -272,12 +313,15 @@ Json Sized_Text_Json(const Bytes& b2, std::uint32_t length, std::uint32_t addres
         t.Add("text", Json::Null());
         t.Add("error", Json::Str(QStringLiteral("text outside bank 2")));
     } else {
-        t.Add("text", Json::Str(b2.Text(at, length)));
+        const qint64 shown = budget.Take(length);
+        t.Add("text", Json::Str(b2.Text(at, shown)));
+        if (shown < qint64(length))
+            t.Add("error", Json::Str(Text_Cut_Error));
     }
     return t;
 }
 
-Json Variable_Json(const Bytes& b2, qint64 at)
+Json Variable_Json(const Bytes& b2, qint64 at, Text_Budget& budget)
 {
     Json v = Json::Obj();
     v.Add("address", Json::Str(Hex_Address(static_cast<std::uint32_t>(Bank2_Address + at))));
@@ -290,7 +334,7 @@ Json Variable_Json(const Bytes& b2, qint64 at)
     case Node_String:
     case Node_ByteString:
         v.Add("identifier",
-              Sized_Text_Json(b2, b2.U32(id + area::Text_Length), b2.U32(id + area::Text_Address)));
+              Sized_Text_Json(b2, b2.U32(id + area::Text_Length), b2.U32(id + area::Text_Address), budget));
         break;
     case Node_Guid: {
         TOPC_UA_Guid g;
@@ -329,6 +373,7 @@ Json Variable_Json(const Bytes& b2, qint64 at)
 Json Area_Json(const Bytes& b2)
 {
     constexpr qint64 base = area::Offset;
+    Text_Budget budget(b2.Size());
     Json j = Json::Obj();
     j.Add("address", Json::Str(Hex_Address(area::Address)));
     j.Add("size", Json::Num(std::max<qint64>(0, b2.Size() - base)));
@@ -339,7 +384,7 @@ Json Area_Json(const Bytes& b2)
     const std::uint32_t n = b2.U32(base + area::Server_Number);
     j.Add("server_number", Json::Num(n));
     j.Add("ntp_poll", Json::Num(b2.U32(base + area::Ntp_Poll)));
-    j.Add("ntp_address", Text_Json(b2, b2.U32(base + area::Ntp_Address)));
+    j.Add("ntp_address", Text_Json(b2, b2.U32(base + area::Ntp_Address), budget));
     const std::uint32_t servers_add = b2.U32(base + area::Servers_Address);
     j.Add("servers_address", Json::Str(Hex_Address(servers_add)));
     Json servers = Json::Arr();
@@ -355,15 +400,15 @@ Json Area_Json(const Bytes& b2)
         }
         Json s = Json::Obj();
         s.Add("address", Json::Str(Hex_Address(static_cast<std::uint32_t>(Bank2_Address + at))));
-        s.Add("server_address", Text_Json(b2, b2.U32(at + area::Server_Address)));
+        s.Add("server_address", Text_Json(b2, b2.U32(at + area::Server_Address), budget));
         const std::uint32_t auth = b2.U32(at + area::Auth_Flag), type = b2.U32(at + area::Security_Type),
                             policy = b2.U32(at + area::Security_Policy);
         s.Add("user_pass_auth_flag", Json::Num(auth));
         s.Add("authorization", Json::Str(Authorization_To_Text(int(auth))));
-        s.Add("username", Text_Json(b2, b2.U32(at + area::User_Name)));
-        s.Add("password", Text_Json(b2, b2.U32(at + area::Password)));
-        s.Add("cert", Text_Json(b2, b2.U32(at + area::Cert)));
-        s.Add("priv_key", Text_Json(b2, b2.U32(at + area::Priv_Key)));
+        s.Add("username", Text_Json(b2, b2.U32(at + area::User_Name), budget));
+        s.Add("password", Text_Json(b2, b2.U32(at + area::Password), budget));
+        s.Add("cert", Text_Json(b2, b2.U32(at + area::Cert), budget));
+        s.Add("priv_key", Text_Json(b2, b2.U32(at + area::Priv_Key), budget));
         s.Add("security_type", Json::Num(type));
         s.Add("security_type_text", Json::Str(type >= 1 && type <= 3 ? Security_Type_To_Text(int(type) - 1) : QString()));
         s.Add("security_policy", Json::Num(policy));
@@ -382,7 +427,7 @@ Json Area_Json(const Bytes& b2)
                 s.Add("error", Json::Str(QStringLiteral("more variable records than bank 2 can hold")));
                 break;
             }
-            vars.Push(Variable_Json(b2, v));
+            vars.Push(Variable_Json(b2, v, budget));
         }
         s.Add("variables", std::move(vars));
         servers.Push(std::move(s));

@@ -299,6 +299,34 @@ TEST(OpcUaDump, RuleRecordsAndDamagedBanks)
         decoded += s["variables"].toArray().size();
     EXPECT_LE(decoded, shared.size() / 36);
 
+    // Every text field of a server and 1000 String identifiers all point at one 20000-character
+    // text at 0x96CD8: the texts shown together stay within the size of bank 2, the first one is
+    // whole and the ones cut say so.
+    // (QByteArray::fromHex skips the blanks between the fields.)
+    QByteArray one_text = bank2.left(0xE000);
+    one_text += QByteArray::fromHex("01000000 00000000 D86C0900 10E00800"); // header at 0x8E000
+    one_text += QByteArray::fromHex("D86C0900 00000000 D86C0900 D86C0900 D86C0900 D86C0900" // server at 0x8E010
+                                    "01000000 00000000 E8030000 38E00800");
+    for (int i = 0; i < 1000; ++i) // variables from 0x8E038: String node, 20000 characters at 0x96CD8
+        one_text += QByteArray::fromHex("00000300 204E0000 D86C0900 0000000000000000 00000000 00000000"
+                                        "0A010000 00000000");
+    ASSERT_EQ(one_text.size(), 0x16CD8);
+    one_text += QByteArray(20000, 'A') + '\0';
+    const QByteArray out = image::Dump_Banks_Json(bank1, one_text);
+    EXPECT_LT(out.size(), 10 * one_text.size()); // unbounded, the texts alone would take 20 MB
+    const QJsonDocument cut = QJsonDocument::fromJson(out);
+    const QJsonObject cut_area = cut["bank2"]["opcua"].toObject();
+    EXPECT_EQ(cut_area["ntp_address"]["text"].toString(), QString(20000, u'A'));
+    const QJsonObject server = cut_area["servers"][0].toObject();
+    ASSERT_EQ(server["variables"].toArray().size(), 1000);
+    qsizetype shown = 0;
+    for (const char* field : {"server_address", "username", "password", "cert", "priv_key"})
+        shown += server[field]["text"].toString().size();
+    for (const QJsonValue& v : server["variables"].toArray())
+        shown += v["identifier"]["text"].toString().size();
+    EXPECT_EQ(shown + 20000, one_text.size());
+    EXPECT_TRUE(server["variables"][999]["identifier"]["error"].toString().startsWith("text cut"));
+
     // Short and empty banks decode without reading past their ends.
     for (const QByteArray& b : {QByteArray(), QByteArray(10, '\x7F'), bank2.left(0xE008)}) {
         const QJsonDocument d = QJsonDocument::fromJson(image::Dump_Banks_Json(b, b));
