@@ -538,6 +538,36 @@ TEST_F(Access_Window, AFileThatFailsToLoadIsReportedAndReplacedOnlyByOk)
     EXPECT_TRUE(saved.empty());
 }
 
+TEST_F(Access_Window, CsvExportAndImportThroughTheButtons)
+{
+    TOPC_UA_Server a = Server(QStringLiteral("opc.tcp://a:4840"));
+    a.Var_List_R = {Var(QStringLiteral("R1, \"x\""), QStringLiteral("Int16")), Var(QStringLiteral("R2"), QStringLiteral("Float"))};
+    Write_List({a, Server(QStringLiteral("opc.tcp://b:4840"))});
+    Open();
+    const QString csv = Dir.filePath(QStringLiteral("read.csv"));
+    W->Choose_Csv_File = [&](bool) { return csv; };
+
+    Click(W->Btn_Export_CSV);
+    EXPECT_EQ(Ask.Texts(), QStringList{QStringLiteral("CSV file written: ") + csv});
+    test::Write_File(csv, test::Read_File(csv) + "Y,bad,Numeric,1,Int16,0,Variable,0,0,100,0,0,maybe,N,N,\r\n");
+
+    Click_Server(1);
+    Ask.Clear();
+    Click(W->Btn_Import_CSV);
+    ASSERT_EQ(Ask.Messages.size(), 1u);
+    EXPECT_EQ(S(Ask.Messages[0].Kind), "warning");
+    EXPECT_EQ(S(Ask.Last()), "Variables imported: 2. Lines rejected: 1\nline 4: Swap must be Y or N, not \"maybe\"");
+    ASSERT_EQ(W->Server_List[1].Var_List_R.size(), 2u);
+    EXPECT_EQ(S(Cell(false, 1, 2)), "R1, \"x\"");
+    EXPECT_EQ(S(Cell(false, 2, 5)), "Float");
+    // The write tab takes no file of the read table.
+    W->PageControl->setCurrentIndex(1);
+    Ask.Clear();
+    Click(W->Btn_Import_CSV);
+    EXPECT_TRUE(W->Server_List[1].Var_List_W.empty());
+    EXPECT_TRUE(Ask.Last().contains(QStringLiteral("the header row does not name the columns of this table"))) << S(Ask.Last());
+}
+
 // Step 3 of the main window opens the window with the project's file loaded.
 TEST(Access_Window_Step, StepThreeOpensTheWindow)
 {
