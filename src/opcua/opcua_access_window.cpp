@@ -349,6 +349,7 @@ void TFOPC_UA_Client_Access::FormShow()
 {
     const OPC_UA_Load_Result loaded = Load_OPC_UA_Client(Ctx.Ws.File_OPC_UA_Client, Server_List);
     Ind_Server = -1;
+    Modified = false;
     Var_R.Do_Copy = false;
     Var_W.Do_Copy = false;
     PageControl->setCurrentIndex(0);
@@ -402,6 +403,7 @@ void TFOPC_UA_Client_Access::Table_Edited(int table)
         return;
     }
     Dirty[table] = true;
+    Modified = true;
     if (Ind_Server < 0)
         Ind_Server = Shown;
 }
@@ -472,8 +474,10 @@ void TFOPC_UA_Client_Access::Add_Server()
     Store_Tables();
     const int keep = Selected_Server();
     TOPC_UA_Server server;
-    if (Add_Dialog.Add_Server(server))
+    if (Add_Dialog.Add_Server(server)) {
         Server_List.push_back(std::move(server));
+        Modified = true;
+    }
     Show_OPC_UA_Server_List(keep >= 0 ? keep : int(Server_List.size()) - 1);
 }
 
@@ -483,7 +487,8 @@ void TFOPC_UA_Client_Access::Modify_Server()
     const int i = Selected_Server();
     if (i < 0)
         return;
-    Add_Dialog.Modify_Server(Server_List[std::size_t(i)]);
+    if (Add_Dialog.Modify_Server(Server_List[std::size_t(i)]))
+        Modified = true;
     Show_OPC_UA_Server_List(i);
 }
 
@@ -496,6 +501,7 @@ void TFOPC_UA_Client_Access::Delete_Server()
     if (Ctx.Ask.Ask_Yes_No_Cancel(Ctx.Texts.Text(1289)) != Prompter::Answer::Yes)
         return;
     Server_List.erase(Server_List.begin() + i);
+    Modified = true;
     // The tables then show the server that takes the deleted one's place.
     Show_OPC_UA_Server_List(std::min(i, int(Server_List.size()) - 1));
 }
@@ -530,6 +536,7 @@ void TFOPC_UA_Client_Access::Scan_Server()
                 list.clear();
         }
         leftOut[w] = Append_Variables(list, ticked);
+        Modified = true;
     }
     Show_OPC_UA_Var_List();
     if (leftOut[0] + leftOut[1] > 0)
@@ -545,6 +552,7 @@ void TFOPC_UA_Client_Access::Btn_AutoPositionClick()
     if (Ctx.Ask.Ask_Yes_No(Ctx.Texts.Text(1294)) != Prompter::Answer::Yes)
         return;
     Auto_Position(Server_List, i);
+    Modified = true;
     Show_OPC_UA_Var_List();
 }
 
@@ -587,6 +595,15 @@ void TFOPC_UA_Client_Access::Btn_OKClick()
         return;
     }
     accept();
+}
+
+void TFOPC_UA_Client_Access::reject()
+{
+    // "The changes made in this window are not saved. Do you want to discard them?"
+    Store_Tables();
+    if (Modified && Ctx.Ask.Ask_Yes_No(Ctx.Texts.Text(1110)) != Prompter::Answer::Yes)
+        return;
+    QDialog::reject();
 }
 
 Rule_Grid* TFOPC_UA_Client_Access::Active_Grid() const
@@ -678,6 +695,8 @@ void TFOPC_UA_Client_Access::Btn_Import_CSVClick()
                                                 : Server_List[std::size_t(Shown)].Var_List_R;
     const Var_Csv_Result read = Csv_To_Variables(bytes, write, Var_Table_Rows - int(list.size()));
     list.insert(list.end(), read.Variables.begin(), read.Variables.end());
+    if (!read.Variables.empty())
+        Modified = true;
     Show_OPC_UA_Var_List();
     QStringList report{Fill_Numbers(Ctx.Texts.Text(1349), {int(read.Variables.size()), int(read.Rejected.size())})};
     if (read.Left_Out > 0)

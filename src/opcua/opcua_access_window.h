@@ -74,6 +74,10 @@ public:
 
     // The grid of the active tab.
     Rule_Grid* Active_Grid() const;
+    // Whether anything was changed since the window was shown.
+    bool Changed() const { return Modified; }
+    // Cancel, Escape and the close box: a window with changes asks before dropping them.
+    void reject() override;
 
     // Asks for the CSV file to write (save = true) or read; empty when the user cancels. Tests
     // replace it.
@@ -122,6 +126,7 @@ private:
     bool Dirty[2] = {false, false};
     bool Filling = false;
     bool Refusal_Pending = false;
+    bool Modified = false;
 };
 
 } // namespace swx

@@ -502,8 +502,15 @@ TEST_F(Access_Window, OkValidatesEverythingAndCancelSavesNothing)
     EXPECT_EQ(S(W->Server_List[0].Var_List_R[0].Mnemonic), "kept");
     EXPECT_EQ(test::Read_File(Ws.File_OPC_UA_Client), before);
 
-    // Cancel saves nothing; the next opening reloads the file.
+    // Cancel with changes asks first (No stays); Yes saves nothing and the next opening reloads
+    // the file.
+    Ask.Clear();
     Click(W->Btn_Cancel);
+    EXPECT_TRUE(W->isVisible());
+    EXPECT_EQ(Ask.Texts(), QStringList{QStringLiteral("The changes made in this window are not saved. Do you want to discard them?")});
+    Ask.Answers = {Answer::Yes};
+    Click(W->Btn_Cancel);
+    EXPECT_FALSE(W->isVisible());
     EXPECT_EQ(W->result(), QDialog::Rejected);
     EXPECT_EQ(test::Read_File(Ws.File_OPC_UA_Client), before);
     Open();
