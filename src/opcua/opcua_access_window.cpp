@@ -263,6 +263,14 @@ TFOPC_UA_Client_Access::TFOPC_UA_Client_Access(App_Context& ctx, TFOPC_UA_Add_Se
         if (Filling)
             return;
         Store_Tables();
+        if (!Confirm_Rows_Not_Stored()) {
+            // The selection goes back to the server the tables show.
+            Filling = true;
+            if (Shown >= 0)
+                ACG_OPC_UA_Server->selectRow(Shown);
+            Filling = false;
+            return;
+        }
         Show_OPC_UA_Var_List();
     });
     connect(ACG_OPC_UA_Server, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { Modify_Server(); });
@@ -472,6 +480,8 @@ bool TFOPC_UA_Client_Access::eventFilter(QObject* watched, QEvent* event)
 void TFOPC_UA_Client_Access::Add_Server()
 {
     Store_Tables();
+    if (!Confirm_Rows_Not_Stored())
+        return;
     const int keep = Selected_Server();
     TOPC_UA_Server server;
     if (Add_Dialog.Add_Server(server)) {
@@ -484,6 +494,8 @@ void TFOPC_UA_Client_Access::Add_Server()
 void TFOPC_UA_Client_Access::Modify_Server()
 {
     Store_Tables();
+    if (!Confirm_Rows_Not_Stored())
+        return;
     const int i = Selected_Server();
     if (i < 0)
         return;
@@ -509,6 +521,8 @@ void TFOPC_UA_Client_Access::Delete_Server()
 void TFOPC_UA_Client_Access::Scan_Server()
 {
     Store_Tables();
+    if (!Confirm_Rows_Not_Stored())
+        return;
     const int i = Selected_Server();
     if (i < 0) {
         Ctx.Ask.Error(Ctx.Texts.Text(1290));
@@ -546,6 +560,8 @@ void TFOPC_UA_Client_Access::Scan_Server()
 void TFOPC_UA_Client_Access::Btn_AutoPositionClick()
 {
     Store_Tables();
+    if (!Confirm_Rows_Not_Stored())
+        return;
     const int i = Selected_Server();
     if (i < 0)
         return;
@@ -559,26 +575,8 @@ void TFOPC_UA_Client_Access::Btn_AutoPositionClick()
 void TFOPC_UA_Client_Access::Btn_OKClick()
 {
     Store_Tables();
-    // Rows that hold data below the first empty Display Name are not part of the list.
-    if (Shown >= 0) {
-        QStringList lost;
-        int firstTable = -1;
-        for (int w = 0; w < 2; ++w) {
-            const std::vector<int> rows = Rows_Not_Stored((w ? Var_W : Var_R).All_Cells(), w == 1);
-            if (rows.empty())
-                continue;
-            if (firstTable < 0)
-                firstTable = w;
-            lost.append(PageControl->tabText(w) + QStringLiteral(": ") + Row_List(rows));
-        }
-        if (firstTable >= 0
-            && Ctx.Ask.Ask_Yes_No(Ctx.Texts.Text(1342) + lost.join(QStringLiteral("; ")) + Ctx.Texts.Text(1112))
-                   != Prompter::Answer::Yes) {
-            PageControl->setCurrentIndex(firstTable);
-            Active_Grid()->Go_To_Cell(Stop_Row((firstTable ? Var_W : Var_R).All_Cells()), Col_Display_Name);
-            return;
-        }
-    }
+    if (!Confirm_Rows_Not_Stored())
+        return;
     if (const std::optional<OPC_UA_Fault> fault = Check_OPC_UA_Server_List(Server_List)) {
         // The faulty variable is shown: its server, its tab, its row.
         if (fault->Server - 1 != Shown)
@@ -609,6 +607,32 @@ void TFOPC_UA_Client_Access::reject()
 Rule_Grid* TFOPC_UA_Client_Access::Active_Grid() const
 {
     return PageControl->currentIndex() == 1 ? ACG_OPC_UA_Var_W : ACG_OPC_UA_Var_R;
+}
+
+bool TFOPC_UA_Client_Access::Confirm_Rows_Not_Stored()
+{
+    // Rows that hold data below the first empty Display Name are not part of the server's list;
+    // they vanish when the tables are next filled from the list.
+    if (Shown < 0)
+        return true;
+    QStringList lost;
+    int firstTable = -1;
+    for (int w = 0; w < 2; ++w) {
+        const std::vector<int> rows = Rows_Not_Stored((w ? Var_W : Var_R).All_Cells(), w == 1);
+        if (rows.empty())
+            continue;
+        if (firstTable < 0)
+            firstTable = w;
+        lost.append(PageControl->tabText(w) + QStringLiteral(": ") + Row_List(rows));
+    }
+    if (firstTable < 0
+        || Ctx.Ask.Ask_Yes_No(Ctx.Texts.Text(1342) + lost.join(QStringLiteral("; ")) + Ctx.Texts.Text(1112))
+               == Prompter::Answer::Yes)
+        return true;
+    // Back to the empty Display Name that ends the stored rows.
+    PageControl->setCurrentIndex(firstTable);
+    Active_Grid()->Go_To_Cell(Stop_Row((firstTable ? Var_W : Var_R).All_Cells()), Col_Display_Name);
+    return false;
 }
 
 bool TFOPC_UA_Client_Access::Server_For_Rows()

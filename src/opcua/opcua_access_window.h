@@ -116,6 +116,10 @@ private:
     void Table_Edited(int table);
     // Row operations need a server to store into; false (with a message) when none is shown.
     bool Server_For_Rows();
+    // Before the tables are filled anew or saved: when rows below the first empty Display Name
+    // hold data, asks whether to go on without them; false (and the first such table shown)
+    // when the user says No.
+    bool Confirm_Rows_Not_Stored();
     void Store_Row_Operation();
     void Refuse_Without_Server();
 

@@ -229,6 +229,13 @@ TEST_F(Access_Window, StoringStopsAtTheFirstEmptyDisplayNameAndOkAsksBeforeDropp
     // Blanks are a name: a row whose name is a blank is stored.
     EXPECT_EQ(W->Server_List[0].Var_List_R.size(), 1u);
 
+    // Selecting another server asks too; No stays on the server with its rows on screen.
+    Ask.Clear();
+    Click_Server(1);
+    EXPECT_EQ(Ask.Messages.size(), 1u);
+    EXPECT_EQ(W->Selected_Server(), 0);
+    EXPECT_EQ(S(Cell(false, 3, 2)), "R3");
+
     // Yes saves row 1 only.
     Ask.Clear();
     Ask.Answers = {Answer::Yes};
