@@ -124,7 +124,7 @@ void Switch(benchmark::State& state, bool edit)
     for (auto _ : state) {
         if (edit) {
             state.PauseTiming();
-            p.Window.Var_R.setData(p.Window.Var_R.index(0, swx::Col_Mnemonic), QStringLiteral("edited %1").arg(row));
+            p.Window.Var_R.setData(p.Window.Var_R.index(0, swx::Var_Col_Mnemonic), QStringLiteral("edited %1").arg(row), Qt::EditRole);
             state.ResumeTiming();
         }
         row = (row + 1) % 50;
@@ -159,6 +159,39 @@ void BM_OK_Validate_And_Save_50x2048(benchmark::State& state)
     p.Window.hide();
 }
 BENCHMARK(BM_OK_Validate_And_Save_50x2048)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
+
+// The parts of OK on their own: the check of every variable, the document built, the file written.
+void BM_Validate_50x2048(benchmark::State& state)
+{
+    Project& p = The_Project();
+    swx::OPC_UA_Server_List list;
+    swx::Load_OPC_UA_Client(p.Ws.File_OPC_UA_Client, list);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(swx::Check_OPC_UA_Server_List(list));
+}
+BENCHMARK(BM_Validate_50x2048)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Build_Document_50x2048(benchmark::State& state)
+{
+    Project& p = The_Project();
+    swx::OPC_UA_Server_List list;
+    swx::Load_OPC_UA_Client(p.Ws.File_OPC_UA_Client, list);
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        swx::Build_OPC_UA_Client_Xml(list, doc);
+    }
+}
+BENCHMARK(BM_Build_Document_50x2048)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_Save_50x2048(benchmark::State& state)
+{
+    Project& p = The_Project();
+    swx::OPC_UA_Server_List list;
+    swx::Load_OPC_UA_Client(p.Ws.File_OPC_UA_Client, list);
+    for (auto _ : state)
+        swx::Save_OPC_UA_Client(p.Ws.File_OPC_UA_Client, list);
+}
+BENCHMARK(BM_Save_50x2048)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

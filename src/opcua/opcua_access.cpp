@@ -21,14 +21,14 @@ QString Flag(bool on)
 bool Var_Column_Is_Check(int c, bool write)
 {
     switch (c) {
-    case Col_Enable:
-    case Col_Swap:
-    case Col_Swap_Word:
-    case Col_Swap_All:
+    case Var_Col_Enable:
+    case Var_Col_Swap:
+    case Var_Col_Swap_Word:
+    case Var_Col_Swap_All:
         return true;
-    case Col_On_Change:
-    case Col_On_CMD:
-    case Col_On_Timer:
+    case Var_Col_On_Change:
+    case Var_Col_On_CMD:
+    case Var_Col_On_Timer:
         return write;
     default:
         return false;
@@ -38,13 +38,13 @@ bool Var_Column_Is_Check(int c, bool write)
 QStringList Var_Column_Choices(int c, bool write)
 {
     switch (c) {
-    case Col_Node_Type:
+    case Var_Col_Node_Type:
         return Node_Type_Texts();
-    case Col_Var_Type:
+    case Var_Col_Var_Type:
         return Var_Type_Texts();
-    case Col_Var_Array:
+    case Var_Col_Var_Array:
         return write ? QStringList() : QStringList{QStringLiteral("Variable"), QStringLiteral("Array")};
-    case Col_Start_Bit:
+    case Var_Col_Start_Bit:
         return {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                 QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")};
     default:
@@ -56,28 +56,28 @@ Var_Row Variable_To_Row(const TOPC_UA_Variable& v, bool write)
 {
     Var_Row row;
     auto at = [&row](int c) -> QString& { return row[std::size_t(c - 1)]; };
-    at(Col_Enable) = Flag(v.Enable);
-    at(Col_Display_Name) = v.DispalyName;
-    at(Col_Node_Type) = v.NodeType();
-    at(Col_Node_ID) = v.NodeID();
-    at(Col_Var_Type) = v.VarType();
-    at(Col_Name_Space) = QString::number(v.nameSpaceIndex);
+    at(Var_Col_Enable) = Flag(v.Enable);
+    at(Var_Col_Display_Name) = v.DispalyName;
+    at(Var_Col_Node_Type) = v.NodeType();
+    at(Var_Col_Node_ID) = v.NodeID();
+    at(Var_Col_Var_Type) = v.VarType();
+    at(Var_Col_Name_Space) = QString::number(v.nameSpaceIndex);
     if (write) {
-        at(Col_On_Change) = v.OnChange;
-        at(Col_On_CMD) = v.OnCMD;
-        at(Col_On_Timer) = v.OnTimer;
+        at(Var_Col_On_Change) = v.OnChange;
+        at(Var_Col_On_CMD) = v.OnCMD;
+        at(Var_Col_On_Timer) = v.OnTimer;
     } else {
-        at(Col_Var_Array) = v.VarArray;
-        at(Col_Start) = v.Start;
-        at(Col_Length) = v.Len;
+        at(Var_Col_Var_Array) = v.VarArray;
+        at(Var_Col_Start) = v.Start;
+        at(Var_Col_Length) = v.Len;
     }
-    at(Col_Time) = v.Time;
-    at(Col_Position) = v.Position;
-    at(Col_Start_Bit) = v.StartBit;
-    at(Col_Swap) = Flag(v.Swap);
-    at(Col_Swap_Word) = Flag(v.Swap_Word);
-    at(Col_Swap_All) = Flag(v.Swap_All);
-    at(Col_Mnemonic) = v.Mnemonic;
+    at(Var_Col_Time) = v.Time;
+    at(Var_Col_Position) = v.Position;
+    at(Var_Col_Start_Bit) = v.StartBit;
+    at(Var_Col_Swap) = Flag(v.Swap);
+    at(Var_Col_Swap_Word) = Flag(v.Swap_Word);
+    at(Var_Col_Swap_All) = Flag(v.Swap_All);
+    at(Var_Col_Mnemonic) = v.Mnemonic;
     return row;
 }
 
@@ -85,32 +85,32 @@ TOPC_UA_Variable Row_To_Variable(const Var_Row& row, bool write)
 {
     auto at = [&row](int c) -> const QString& { return row[std::size_t(c - 1)]; };
     TOPC_UA_Variable v;
-    v.Enable = at(Col_Enable) == Yes;
-    v.DispalyName = at(Col_Display_Name);
+    v.Enable = at(Var_Col_Enable) == Yes;
+    v.DispalyName = at(Var_Col_Display_Name);
     // The node type first: the identifier is read by it.
-    v.Set_NodeType(at(Col_Node_Type));
-    v.Set_NodeID(at(Col_Node_ID));
-    v.Set_VarType(at(Col_Var_Type));
-    v.nameSpaceIndex = std::uint16_t(Str_To_Int_Def(at(Col_Name_Space), 0));
+    v.Set_NodeType(at(Var_Col_Node_Type));
+    v.Set_NodeID(at(Var_Col_Node_ID));
+    v.Set_VarType(at(Var_Col_Var_Type));
+    v.nameSpaceIndex = std::uint16_t(Str_To_Int_Def(at(Var_Col_Name_Space), 0));
     if (write) {
-        v.OnChange = at(Col_On_Change);
-        v.OnCMD = at(Col_On_CMD);
-        v.OnTimer = at(Col_On_Timer);
+        v.OnChange = at(Var_Col_On_Change);
+        v.OnCMD = at(Var_Col_On_CMD);
+        v.OnTimer = at(Var_Col_On_Timer);
     } else {
         v.OnChange = No;
         v.OnCMD = No;
         v.OnTimer = No;
-        v.VarArray = at(Col_Var_Array);
-        v.Start = at(Col_Start);
-        v.Len = at(Col_Length);
+        v.VarArray = at(Var_Col_Var_Array);
+        v.Start = at(Var_Col_Start);
+        v.Len = at(Var_Col_Length);
     }
-    v.Time = at(Col_Time);
-    v.Position = at(Col_Position);
-    v.StartBit = at(Col_Start_Bit);
-    v.Swap = at(Col_Swap) == Yes;
-    v.Swap_Word = at(Col_Swap_Word) == Yes;
-    v.Swap_All = at(Col_Swap_All) == Yes;
-    v.Mnemonic = at(Col_Mnemonic);
+    v.Time = at(Var_Col_Time);
+    v.Position = at(Var_Col_Position);
+    v.StartBit = at(Var_Col_Start_Bit);
+    v.Swap = at(Var_Col_Swap) == Yes;
+    v.Swap_Word = at(Var_Col_Swap_Word) == Yes;
+    v.Swap_All = at(Var_Col_Swap_All) == Yes;
+    v.Mnemonic = at(Var_Col_Mnemonic);
     return v;
 }
 
@@ -131,7 +131,7 @@ int Stop_Row(const std::vector<QString>& cells)
 {
     const int rows = int(cells.size() / Var_Table_Columns);
     for (int r = 1; r <= rows; ++r)
-        if (cells[std::size_t(r - 1) * Var_Table_Columns + (Col_Display_Name - 1)].isEmpty())
+        if (cells[std::size_t(r - 1) * Var_Table_Columns + (Var_Col_Display_Name - 1)].isEmpty())
             return r;
     return rows + 1;
 }

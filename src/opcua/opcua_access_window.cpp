@@ -583,7 +583,7 @@ void TFOPC_UA_Client_Access::Btn_OKClick()
             Show_OPC_UA_Server_List(fault->Server - 1);
         const bool write = Is_Write_Fault(fault->Text_Index);
         PageControl->setCurrentIndex(write ? 1 : 0);
-        Active_Grid()->Go_To_Cell(fault->Variable, Col_Display_Name);
+        Active_Grid()->Go_To_Cell(fault->Variable, Var_Col_Display_Name);
         Ctx.Ask.Error(OPC_UA_Fault_Message(*fault, Ctx.Texts));
         return;
     }
@@ -631,7 +631,7 @@ bool TFOPC_UA_Client_Access::Confirm_Rows_Not_Stored()
         return true;
     // Back to the empty Display Name that ends the stored rows.
     PageControl->setCurrentIndex(firstTable);
-    Active_Grid()->Go_To_Cell(Stop_Row((firstTable ? Var_W : Var_R).All_Cells()), Col_Display_Name);
+    Active_Grid()->Go_To_Cell(Stop_Row((firstTable ? Var_W : Var_R).All_Cells()), Var_Col_Display_Name);
     return false;
 }
 

@@ -133,16 +133,16 @@ QString Check_Record(const QStringList& f, bool write)
     for (int c = 1; c <= Var_Table_Columns; ++c)
         if (Var_Column_Is_Check(c, write) && !Is_Flag(at(c)))
             return QStringLiteral("%1 must be Y or N, not \"%2\"").arg(header[c - 1], at(c));
-    if (at(Col_Display_Name).isEmpty())
+    if (at(Var_Col_Display_Name).isEmpty())
         return QStringLiteral("the Display Name is empty");
-    const QString nodeType = at(Col_Node_Type).trimmed().toUpper();
+    const QString nodeType = at(Var_Col_Node_Type).trimmed().toUpper();
     int type = -1;
     for (const QString& t : Node_Type_Texts())
         if (t.toUpper() == nodeType)
             type = Text_To_Node_Type(t);
     if (type < 0)
-        return QStringLiteral("unknown Node Type \"%1\"").arg(at(Col_Node_Type));
-    const QString& id = at(Col_Node_ID);
+        return QStringLiteral("unknown Node Type \"%1\"").arg(at(Var_Col_Node_Type));
+    const QString& id = at(Var_Col_Node_ID);
     if (type == Node_Numeric) {
         const auto value = Parse_Int64(id);
         if (!value || *value < 0 || *value > 4294967295LL)
@@ -153,15 +153,15 @@ QString Check_Record(const QStringList& f, bool write)
         if (!guid.match(id.trimmed()).hasMatch())
             return QStringLiteral("Node ID \"%1\" is no Guid of the form XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX").arg(id);
     }
-    if (Find_Var_Type(at(Col_Var_Type).trimmed()) < 0)
-        return QStringLiteral("unknown Var Type \"%1\"").arg(at(Col_Var_Type));
-    const auto ns = Parse_Int32(at(Col_Name_Space));
+    if (Find_Var_Type(at(Var_Col_Var_Type).trimmed()) < 0)
+        return QStringLiteral("unknown Var Type \"%1\"").arg(at(Var_Col_Var_Type));
+    const auto ns = Parse_Int32(at(Var_Col_Name_Space));
     if (!ns || *ns < 0 || *ns > 65535)
-        return QStringLiteral("Name Space Index \"%1\" is no number from 0 to 65535").arg(at(Col_Name_Space));
+        return QStringLiteral("Name Space Index \"%1\" is no number from 0 to 65535").arg(at(Var_Col_Name_Space));
     if (!write) {
-        const QString va = at(Col_Var_Array).trimmed().toUpper();
+        const QString va = at(Var_Col_Var_Array).trimmed().toUpper();
         if (!va.isEmpty() && va != QLatin1String("VARIABLE") && va != QLatin1String("ARRAY"))
-            return QStringLiteral("Var/Array must be Variable or Array, not \"%1\"").arg(at(Col_Var_Array));
+            return QStringLiteral("Var/Array must be Variable or Array, not \"%1\"").arg(at(Var_Col_Var_Array));
     }
     return {};
 }
