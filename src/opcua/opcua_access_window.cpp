@@ -273,7 +273,6 @@ TFOPC_UA_Client_Access::TFOPC_UA_Client_Access(App_Context& ctx, TFOPC_UA_Add_Se
         }
         Show_OPC_UA_Var_List();
     });
-    connect(ACG_OPC_UA_Server, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex&) { Modify_Server(); });
     ACG_OPC_UA_Server->viewport()->installEventFilter(this);
     connect(&Var_R, &QAbstractItemModel::dataChanged, this, [this] { Table_Edited(0); });
     connect(&Var_W, &QAbstractItemModel::dataChanged, this, [this] { Table_Edited(1); });
@@ -467,12 +466,13 @@ bool TFOPC_UA_Client_Access::eventFilter(QObject* watched, QEvent* event)
                 Store_Tables();
         }
     } else if (watched == ACG_OPC_UA_Server->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        // A double-click below the rows adds a server.
+        // A double-click below the rows adds a server; on a row it modifies the selected one.
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!ACG_OPC_UA_Server->indexAt(mouse->position().toPoint()).isValid()) {
+        if (!ACG_OPC_UA_Server->indexAt(mouse->position().toPoint()).isValid())
             Add_Server();
-            return true;
-        }
+        else
+            Modify_Server();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -428,6 +428,28 @@ TEST_F(Access_Window, AddModifyAndDeleteServers)
     EXPECT_EQ(S(W->Server_List[0].Var_List_R[0].DispalyName), "B1");
 }
 
+TEST_F(Access_Window, DoubleClickModifiesARowAndAddsBelowTheRows)
+{
+    Write_List({Server(QStringLiteral("opc.tcp://a:4840")), Server(QStringLiteral("opc.tcp://b:4840"))});
+    Open();
+    QTableView* v = W->ACG_OPC_UA_Server;
+    QString shown;
+    Click_Server(1);
+    test::Handle_Modal([&] { QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(W->Server_Table.index(1, 2)).center()); },
+                       [&](QWidget*) {
+                           shown = Add->E_Server_Add->text();
+                           Add->reject();
+                       });
+    EXPECT_EQ(S(shown), "opc.tcp://b:4840");
+    test::Handle_Modal([&] { QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, QPoint(60, v->viewport()->height() - 5)); },
+                       [&](QWidget*) {
+                           shown = Add->E_Server_Add->text();
+                           Add->reject();
+                       });
+    EXPECT_EQ(S(shown), "");
+    EXPECT_EQ(W->Server_List.size(), 2u);
+}
+
 TEST_F(Access_Window, ScanAnswersAppendReplaceOrKeepEachList)
 {
     Fake_Search::Variables = {Fake_Search::Numeric(11, "S1", 4, 3), Fake_Search::Numeric(12, "S2", 11, 3)};
