@@ -11,6 +11,7 @@
 #include "canopen/pdo_window.h"
 #include "canopen/sdo_client_window.h"
 #include "canopen/sdo_server_window.h"
+#include "opcua/opcua_access_window.h"
 #include "opcua/opcua_scan_window.h"
 #include "opcua/opcua_search_library.h"
 #include "opcua/opcua_server_dialog.h"
@@ -78,6 +79,12 @@ Application::Application(const QString& dirProgram, Prompter& ask, const Search_
     FOPC_UA_Scan_Server = std::make_unique<TFOPC_UA_Scan_Server>(Ctx, search);
     Main->Language_Windows.push_back([this] { FOPC_UA_Add_Server->Set_Lang(); });
     Main->Language_Windows.push_back([this] { FOPC_UA_Scan_Server->Set_Lang(); });
+    FOPC_UA_Client_Access = std::make_unique<TFOPC_UA_Client_Access>(Ctx, *FOPC_UA_Add_Server, *FOPC_UA_Scan_Server);
+    Main->Step_Action[3] = [this] {
+        FOPC_UA_Client_Access->FormShow();
+        FOPC_UA_Client_Access->exec();
+    };
+    Main->Language_Windows.push_back([this] { FOPC_UA_Client_Access->Set_Lang(); });
 }
 
 Application::~Application() = default;

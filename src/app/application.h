@@ -21,6 +21,7 @@ class TFSet_SDO_Client_Access;
 class TFSet_PDO_Access;
 class TFOPC_UA_Add_Server;
 class TFOPC_UA_Scan_Server;
+class TFOPC_UA_Client_Access;
 struct Search_Library;
 class TFBoot;
 
@@ -51,6 +52,8 @@ public:
     // The OPC UA server dialog and scan window, opened by the OPC UA client access window.
     std::unique_ptr<TFOPC_UA_Add_Server> FOPC_UA_Add_Server;
     std::unique_ptr<TFOPC_UA_Scan_Server> FOPC_UA_Scan_Server;
+    // Step 3: the OPC UA servers and their variables.
+    std::unique_ptr<TFOPC_UA_Client_Access> FOPC_UA_Client_Access;
     std::unique_ptr<TFBoot> Boot;
 };
 

@@ -53,6 +53,14 @@ void Rule_Table::Clear()
     endResetModel();
 }
 
+void Rule_Table::Set_All_Cells(std::vector<QString> cells)
+{
+    beginResetModel();
+    cells.resize(Cells.size());
+    Cells = std::move(cells);
+    endResetModel();
+}
+
 int Rule_Table::Used_Rows() const
 {
     for (int r = 1; r <= R; ++r)

@@ -40,6 +40,9 @@ public:
     void Clear();
     // Every data cell, row by row.
     const std::vector<QString>& All_Cells() const { return Cells; }
+    // Replaces every data cell at once (row by row, R x C texts; a shorter vector leaves the
+    // remaining cells empty): one model reset instead of a signal per cell.
+    void Set_All_Cells(std::vector<QString> cells);
 
     // Rows 1..k before the first row whose key cell (column 1) is empty after trimming blanks.
     int Used_Rows() const;

@@ -1,6 +1,6 @@
 #include "canopen/rule_window.h"
 
-#include "canopen/rule_widgets.h"
+#include "shell/rule_grid.h"
 #include "common/prompter.h"
 #include "shell/form_widgets.h"
 #include "texts/text_table.h"

@@ -7,6 +7,7 @@
 #include "cli/scan_command.h"
 #include "cli/update_command.h"
 #include "cli/validate_command.h"
+#include "cli/vars_command.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +26,10 @@ const char Usage[] =
     "           [--security None|Sign|SignAndEncrypt] [--policy TEXT] [--pki DIR]\n"
     "                           browse an OPC UA server and print its variables, one JSON object a line\n"
     "  update PROJECT_DIR --ip A.B.C.D [--option 0|1|2] [--read-back|--no-read-back] [--port N] [--port-sec N]\n"
-    "                           build, check the device, write the job and run the updater\n";
+    "                           build, check the device, write the job and run the updater\n"
+    "  vars export PROJECT_DIR SERVER_NUMBER read|write [FILE]\n"
+    "  vars import PROJECT_DIR SERVER_NUMBER read|write FILE\n"
+    "                           one server's read or write variables to or from a CSV file\n";
 
 } // namespace
 
@@ -53,6 +57,8 @@ int main(int argc, char** argv)
         return Run_Dump_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "scan") == 0)
         return Run_Scan_Command(argc - 2, argv + 2);
+    if (std::strcmp(command, "vars") == 0)
+        return Run_Vars_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "update") == 0)
         return Run_Update_Command(argc - 2, argv + 2);
     std::fprintf(stderr, "swx9k41-cli: unknown command '%s'\n%s", command, Usage);

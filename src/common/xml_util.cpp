@@ -5,7 +5,6 @@
 #include "common/xml_check.h"
 
 #include <QFileInfo>
-#include <sstream>
 
 namespace swx {
 
@@ -149,15 +148,22 @@ bool Xml_Fault_Reader::Need_Child(pugi::xml_node parent, const char* name, const
     return true;
 }
 
+namespace {
+// Collects the document's text straight into the bytes handed back, with no copy between.
+struct Byte_Writer : pugi::xml_writer {
+    QByteArray Out;
+    void write(const void* data, size_t size) override { Out.append(static_cast<const char*>(data), qsizetype(size)); }
+};
+} // namespace
+
 QByteArray Xml_To_Bytes(const pugi::xml_document& doc, bool declaration)
 {
-    std::ostringstream out;
+    Byte_Writer out;
     unsigned flags = pugi::format_indent;
     if (!declaration)
         flags |= pugi::format_no_declaration;
     doc.save(out, "  ", flags, pugi::encoding_utf8);
-    const std::string s = out.str();
-    return QByteArray(s.data(), qsizetype(s.size()));
+    return std::move(out.Out);
 }
 
 bool Save_Xml_File(const pugi::xml_document& doc, const QString& path, QString* error, bool declaration)

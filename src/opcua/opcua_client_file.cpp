@@ -280,6 +280,13 @@ bool Controllo_Dati(const OPC_UA_Server_List& list, const Text_Table& texts, Pro
 
 namespace {
 
+// Appends an attribute to an element made just now: no look-up of one of the same name, which
+// would make writing a large list slow.
+void Put(pugi::xml_node e, const char* name, const QString& value)
+{
+    e.append_attribute(name).set_value(value.toUtf8().constData());
+}
+
 QString Flag_Text(bool flag)
 {
     return flag ? QStringLiteral("1") : QStringLiteral("0");
@@ -293,25 +300,25 @@ QString Yes_No_Flag(const QString& yes_no)
 void Write_Variable(pugi::xml_node parent, const TOPC_UA_Variable& v, bool read)
 {
     pugi::xml_node e = parent.append_child("Variable");
-    Set_Attribute(e, "Enable", Flag_Text(v.Enable));
-    Set_Attribute(e, "DisplayName", v.DispalyName);
-    Set_Attribute(e, "NodeType", v.NodeType());
-    Set_Attribute(e, "NodeID", v.NodeID());
-    Set_Attribute(e, "VarType", v.VarType());
-    Set_Attribute(e, "NameSpaceIndex", QString::number(v.nameSpaceIndex));
-    Set_Attribute(e, "VarArray", read ? v.VarArray : QStringLiteral("Var"));
-    Set_Attribute(e, "Start", read ? v.Start : QStringLiteral("0"));
-    Set_Attribute(e, "Length", read ? v.Len : QStringLiteral("0"));
-    Set_Attribute(e, "OnChange", Yes_No_Flag(v.OnChange));
-    Set_Attribute(e, "OnCMD", Yes_No_Flag(v.OnCMD));
-    Set_Attribute(e, "OnTimer", Yes_No_Flag(v.OnTimer));
-    Set_Attribute(e, "Time", v.Time);
-    Set_Attribute(e, "Position", v.Position);
-    Set_Attribute(e, "StartBit", v.StartBit);
-    Set_Attribute(e, "Swap", Flag_Text(v.Swap));
-    Set_Attribute(e, "Swap_Word", Flag_Text(v.Swap_Word));
-    Set_Attribute(e, "Swap_All", Flag_Text(v.Swap_All));
-    Set_Attribute(e, "Mnemonic", v.Mnemonic);
+    Put(e, "Enable", Flag_Text(v.Enable));
+    Put(e, "DisplayName", v.DispalyName);
+    Put(e, "NodeType", v.NodeType());
+    Put(e, "NodeID", v.NodeID());
+    Put(e, "VarType", v.VarType());
+    Put(e, "NameSpaceIndex", QString::number(v.nameSpaceIndex));
+    Put(e, "VarArray", read ? v.VarArray : QStringLiteral("Var"));
+    Put(e, "Start", read ? v.Start : QStringLiteral("0"));
+    Put(e, "Length", read ? v.Len : QStringLiteral("0"));
+    Put(e, "OnChange", Yes_No_Flag(v.OnChange));
+    Put(e, "OnCMD", Yes_No_Flag(v.OnCMD));
+    Put(e, "OnTimer", Yes_No_Flag(v.OnTimer));
+    Put(e, "Time", v.Time);
+    Put(e, "Position", v.Position);
+    Put(e, "StartBit", v.StartBit);
+    Put(e, "Swap", Flag_Text(v.Swap));
+    Put(e, "Swap_Word", Flag_Text(v.Swap_Word));
+    Put(e, "Swap_All", Flag_Text(v.Swap_All));
+    Put(e, "Mnemonic", v.Mnemonic);
 }
 
 } // namespace
@@ -322,11 +329,11 @@ void Build_OPC_UA_Client_Xml(const OPC_UA_Server_List& list, pugi::xml_document&
     pugi::xml_node servers = doc.append_child("OPC_UA_Client").append_child("OPC_UA_Server_List");
     for (const TOPC_UA_Server& s : list) {
         pugi::xml_node e = servers.append_child("OPC_UA_Server");
-        Set_Attribute(e, "Enable", Flag_Text(s.Enable));
+        Put(e, "Enable", Flag_Text(s.Enable));
         const QString* fields[] = {&s.ServerAddress, &s.Authorization, &s.UserName,       &s.Password, &s.Certificate,
                                    &s.PrivateKey,    &s.SecurityType,  &s.SecurityPolicy, &s.Mnemonic};
         for (size_t i = 0; i < std::size(fields); ++i)
-            Set_Attribute(e, Server_Text_Attributes[i], *fields[i]);
+            Put(e, Server_Text_Attributes[i], *fields[i]);
         pugi::xml_node vars = e.append_child("OPC_UA_Variables");
         pugi::xml_node read = vars.append_child("OPC_UA_Read_Var");
         for (const TOPC_UA_Variable& v : s.Var_List_R)

@@ -2,7 +2,7 @@
 // validation faults, the row buttons, the Enter key, the row-number click and the header hints.
 #include "canopen/eds_dialog.h"
 #include "canopen/pdo_window.h"
-#include "canopen/rule_widgets.h"
+#include "shell/rule_grid.h"
 #include "canopen/sdo_client_window.h"
 #include "canopen/sdo_server_window.h"
 #include "app/application.h"

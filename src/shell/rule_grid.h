@@ -1,8 +1,9 @@
 #pragma once
-// The grid of a rule table: header hints, cell tints by column role, the Enter key that moves to
-// the next field, the double-click on a header that sizes a column, the click on a row number
-// that selects the row, Tab and Shift+Tab through the data cells in reading order, and copying
-// and pasting cell text with Ctrl+C and Ctrl+V.
+// The grid of a rule table, shared by the CANopen rule windows and the OPC UA variable tables:
+// header hints, cell tints by column role, the Enter key that moves to the next field, the
+// double-click on a header that sizes a column, the click on a row number that selects the row,
+// Tab and Shift+Tab through the data cells in reading order, and copying and pasting cell text
+// with Ctrl+C and Ctrl+V.
 #include "canopen/rule_sets.h"
 #include "shell/app_context.h"
 

@@ -1,4 +1,4 @@
-#include "canopen/rule_widgets.h"
+#include "shell/rule_grid.h"
 
 #include "common/prompter.h"
 #include "project/workspace.h"
