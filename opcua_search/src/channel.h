@@ -82,6 +82,8 @@ public:
     // Sizes the client offers in Hello (buffers: the default; 8192 at least).
     static constexpr uint32_t Default_Buffer_Size = 1 << 20;
     static constexpr uint32_t Our_Max_Message = 16 << 20;
+    // The longest server nonce taken for the key derivation (policies ask for 16 to 32 bytes).
+    static constexpr size_t Max_Nonce_Len = 256;
     static constexpr uint32_t Our_Max_Chunks = 4096;
 
     // At most this long for the closing messages, whatever the request limit.

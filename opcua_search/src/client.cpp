@@ -126,8 +126,13 @@ private:
     void Connect();
     std::vector<Endpoint> Get_Endpoints();
     void Create_And_Activate(const Endpoint& ep);
-    Bytes Identity_Token(const Endpoint& ep, const Bytes& server_cert, const Bytes& server_nonce, Bytes& token_sig,
-                         std::string& token_sig_alg, uint32_t& encoding);
+    struct Token_Choice {
+        const User_Token_Policy* Token = nullptr;
+        const Security_Policy* Policy = nullptr;   // the policy protecting the token
+    };
+    Token_Choice Choose_Token(const Endpoint& ep) const;
+    Bytes Identity_Token(const Token_Choice& choice, const Bytes& server_cert, const Bytes& server_nonce,
+                         Bytes& token_sig, std::string& token_sig_alg, uint32_t& encoding);
     void Read_Limits();
     void Browse_All(std::vector<Variable>& vars);
     void Read_Attributes(std::vector<Variable>& vars);
@@ -271,27 +276,28 @@ void Session::Connect()
     Create_And_Activate(ep);
 }
 
-Bytes Session::Identity_Token(const Endpoint& ep, const Bytes& server_cert, const Bytes& server_nonce, Bytes& token_sig,
-                              std::string& token_sig_alg, uint32_t& encoding)
+Session::Token_Choice Session::Choose_Token(const Endpoint& ep) const
 {
     static const char* what[] = {"anonymous log-on", "user name and password", "a user certificate"};
     // The first token policy of the wanted kind whose security policy is known.
-    const User_Token_Policy* token = nullptr;
-    const Security_Policy* token_policy = nullptr;
     bool kind_offered = false;
     for (const User_Token_Policy& t : ep.Tokens) {
         if (t.Token_Type != uint32_t(Opt.Authorization)) continue;
         kind_offered = true;
-        token_policy = t.Security_Policy_Uri.empty() ? Policy_By_Uri(ep.Policy_Uri) : Policy_By_Uri(t.Security_Policy_Uri);
-        if (token_policy) {
-            token = &t;
-            break;
-        }
+        const Security_Policy* p =
+            t.Security_Policy_Uri.empty() ? Policy_By_Uri(ep.Policy_Uri) : Policy_By_Uri(t.Security_Policy_Uri);
+        if (p) return {&t, p};
     }
     if (!kind_offered)
         throw Error(std::string("access denied: the server's endpoint does not accept ") + what[Opt.Authorization]);
-    if (!token) throw Error("the server's user token policies use only unknown security policies");
+    throw Error("the server's user token policies use only unknown security policies");
+}
 
+Bytes Session::Identity_Token(const Token_Choice& choice, const Bytes& server_cert, const Bytes& server_nonce,
+                              Bytes& token_sig, std::string& token_sig_alg, uint32_t& encoding)
+{
+    const User_Token_Policy* token = choice.Token;
+    const Security_Policy* token_policy = choice.Policy;
     Writer w;
     w.Str(token->Policy_Id);
     if (Opt.Authorization == 0) {
@@ -332,6 +338,11 @@ Bytes Session::Identity_Token(const Endpoint& ep, const Bytes& server_cert, cons
 void Session::Create_And_Activate(const Endpoint& ep)
 {
     const Security_Policy& policy = Opt.Security_Type == 0 ? Policy_By_Code(0) : Policy_By_Code(Opt.Security_Policy);
+    const Token_Choice choice = Choose_Token(ep);
+    // A user token encrypted or signed under a policy names the client's certificate
+    // in the session, also on an unsecured channel: servers check it against the token.
+    if (!Own && Opt.Authorization != 0 && !choice.Policy->Is_None())
+        Own = std::make_unique<Own_Identity>(Load_Or_Create_Identity(Opt.Pki_Dir));
     Bytes client_nonce = Random_Bytes(32);
     Writer w;
     Header(w, enc::Create_Session_Request);
@@ -388,7 +399,7 @@ void Session::Create_And_Activate(const Endpoint& ep)
     Bytes token_sig;
     std::string token_sig_alg;
     uint32_t token_encoding = 0;
-    Bytes token = Identity_Token(ep, server_cert, server_nonce, token_sig, token_sig_alg, token_encoding);
+    Bytes token = Identity_Token(choice, server_cert, server_nonce, token_sig, token_sig_alg, token_encoding);
 
     Writer a;
     Header(a, enc::Activate_Session_Request);

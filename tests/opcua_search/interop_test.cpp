@@ -154,6 +154,25 @@ size_t Count_Test_Variables(const std::vector<opcua::Variable>& vars, Compare co
     return count;
 }
 
+// A user certificate and key as PEM texts, made for the test.
+void Make_User_Certificate(std::string& cert_pem, std::string& key_pem)
+{
+    std::string dir = test_support::Make_Temp_Dir("user_cert");
+    opcua::Own_Identity id = opcua::Load_Or_Create_Identity(dir);
+    const unsigned char* p = id.Cert_Der.data();
+    X509* cert = d2i_X509(nullptr, &p, long(id.Cert_Der.size()));
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, cert);
+    char* mem = nullptr;
+    long n = BIO_get_mem_data(bio, &mem);
+    cert_pem.assign(mem, size_t(n));
+    BIO_free(bio);
+    X509_free(cert);
+    std::ifstream in(fs::path(dir) / "own" / "private" / "client_key.pem");
+    key_pem.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove_all(dir);
+}
+
 class Interop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -199,55 +218,67 @@ struct Security_Case {
     int Auth;
     int Type;
     int Policy;
+    bool Long_Nonce;   // the server sends 32-byte channel nonces under every policy
 };
 
-// Anonymous and user name log-on, each with security None and with Sign and
-// Sign and Encrypt under every policy.
+// Anonymous, user name and certificate log-on, each with security None and
+// with Sign and Sign and Encrypt under every policy; against a server sending
+// the shortest nonces the policies allow and against one sending 32 bytes.
 std::vector<Security_Case> Security_Cases()
 {
     const char* policies[] = {"", "Basic128Rsa15", "Basic256", "Basic256Sha256", "Aes128Sha256RsaOaep",
                               "Aes256Sha256RsaPss"};
+    const char* who[] = {"Anonymous", "User", "Certificate"};
     std::vector<Security_Case> cases;
-    for (int auth : {0, 1}) {
-        std::string who = auth ? "User" : "Anonymous";
-        cases.push_back({who + "_None", auth, 0, 0});
-        for (int policy = 1; policy <= 5; ++policy) {
-            cases.push_back({who + "_Sign_" + policies[policy], auth, 1, policy});
-            cases.push_back({who + "_Encrypt_" + policies[policy], auth, 2, policy});
+    for (bool long_nonce : {false, true}) {
+        std::string server = long_nonce ? "Nonce32_" : "";
+        for (int auth : {0, 1, 2}) {
+            cases.push_back({server + who[auth] + "_None", auth, 0, 0, long_nonce});
+            for (int policy = 1; policy <= 5; ++policy) {
+                cases.push_back({server + who[auth] + "_Sign_" + policies[policy], auth, 1, policy, long_nonce});
+                cases.push_back({server + who[auth] + "_Encrypt_" + policies[policy], auth, 2, policy, long_nonce});
+            }
         }
     }
     return cases;
 }
 
-class Interop_Security : public Interop, public ::testing::WithParamInterface<Security_Case> {};
+class Interop_Security : public Interop, public ::testing::WithParamInterface<Security_Case> {
+protected:
+    static void SetUpTestSuite()
+    {
+        Interop::SetUpTestSuite();
+        Long_Nonce_Server = std::make_unique<Node_Server>(std::vector<std::string>{"--nonce-length", "32"});
+        Make_User_Certificate(User_Cert, User_Key);
+    }
+    static void TearDownTestSuite()
+    {
+        Long_Nonce_Server.reset();
+        Interop::TearDownTestSuite();
+    }
+    static std::unique_ptr<Node_Server> Long_Nonce_Server;
+    static std::string User_Cert, User_Key;
+};
+
+std::unique_ptr<Node_Server> Interop_Security::Long_Nonce_Server;
+std::string Interop_Security::User_Cert, Interop_Security::User_Key;
 
 TEST_P(Interop_Security, ReportsExactlyTheTestVariables)
 {
     const Security_Case& c = GetParam();
-    Expect_Test_Namespace(Run_Scan(Make(c.Auth, c.Type, c.Policy)));
+    opcua_server_to_discover s = Make(c.Auth, c.Type, c.Policy);
+    if (c.Long_Nonce) {
+        ASSERT_EQ(Long_Nonce_Server->Failure(), "");
+        Url = Long_Nonce_Server->Url();
+        s.server_address = Url.c_str();
+    }
+    s.cert = User_Cert.c_str();
+    s.priv_key = User_Key.c_str();
+    Expect_Test_Namespace(Run_Scan(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Interop_Security, ::testing::ValuesIn(Security_Cases()),
                          [](const auto& instance) { return instance.param.Name; });
-
-// A user certificate and key as PEM texts, made for the test.
-void Make_User_Certificate(std::string& cert_pem, std::string& key_pem)
-{
-    std::string dir = test_support::Make_Temp_Dir("user_cert");
-    opcua::Own_Identity id = opcua::Load_Or_Create_Identity(dir);
-    const unsigned char* p = id.Cert_Der.data();
-    X509* cert = d2i_X509(nullptr, &p, long(id.Cert_Der.size()));
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
-    char* mem = nullptr;
-    long n = BIO_get_mem_data(bio, &mem);
-    cert_pem.assign(mem, size_t(n));
-    BIO_free(bio);
-    X509_free(cert);
-    std::ifstream in(fs::path(dir) / "own" / "private" / "client_key.pem");
-    key_pem.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove_all(dir);
-}
 
 TEST_F(Interop, UserCertificateLogsOn)
 {
