@@ -26,6 +26,11 @@ struct Scan_Options {
     int Security_Type = 0;       // 0 None, 1 Sign, 2 Sign and Encrypt
     int Security_Policy = 0;     // 0 .. 5
     std::string Pki_Dir;
+    // A password may go out readable by anyone on the way (neither the channel nor the user
+    // token policy encrypts it) only when this is set.
+    bool Allow_Plain_Password = false;
+    // Decides on a server certificate not trusted yet; null: refused.
+    Trust_Hook Trust;
     int Connect_Timeout_Ms = 5000;
     // The deadline of one request, from sending it to the last chunk of its answer.
     int Request_Timeout_Ms = 10000;

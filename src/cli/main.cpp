@@ -20,9 +20,11 @@ const char Usage[] =
     "  check PROJECT_DIR [--json]\n"
     "                           list conflicts in how the rules and variables use the data array\n"
     "  eds PROJECT_DIR OUT.eds  write the EDS file of the project\n"
-    "  dump PROJECT_DIR         print both banks decoded, as JSON\n"
+    "  dump PROJECT_DIR [--show-secrets]\n"
+    "                           print both banks decoded, as JSON (passwords and keys as \"***\")\n"
     "  scan URL [--auth anonymous|user|cert] [--user U --password P] [--cert FILE --key FILE]\n"
     "           [--security None|Sign|SignAndEncrypt] [--policy TEXT] [--pki DIR]\n"
+    "           [--password-file FILE|-] [--allow-plain-password] [--trust-new | --trust-once]\n"
     "                           browse an OPC UA server and print its variables, one JSON object a line\n"
     "  update PROJECT_DIR --ip A.B.C.D [--option 0|1|2] [--read-back|--no-read-back] [--port N] [--port-sec N]\n"
     "                           build, check the device, write the job and run the updater\n";

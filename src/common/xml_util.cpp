@@ -160,9 +160,10 @@ QByteArray Xml_To_Bytes(const pugi::xml_document& doc, bool declaration)
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
-bool Save_Xml_File(const pugi::xml_document& doc, const QString& path, QString* error, bool declaration)
+bool Save_Xml_File(const pugi::xml_document& doc, const QString& path, QString* error, bool declaration,
+                   File_Access access)
 {
-    return Write_File_Atomic(path, Xml_To_Bytes(doc, declaration), error);
+    return Write_File_Atomic(path, Xml_To_Bytes(doc, declaration), error, access);
 }
 
 } // namespace swx

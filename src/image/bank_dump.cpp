@@ -244,7 +244,11 @@ Json Record_Json(const Bytes& b2, qint64 at, device::Rule_Kind kind, int index)
 }
 
 // A text field of the area: its address and the zero-terminated text found there.
-Json Text_Json(const Bytes& b2, std::uint32_t address)
+// Secret texts (passwords, private keys) read "***" unless shown; an empty one stays empty, so
+// that the dump still tells a set secret from a missing one.
+enum class Secret { No, Masked, Shown };
+
+Json Text_Json(const Bytes& b2, std::uint32_t address, Secret secret = Secret::No)
 {
     Json t = Json::Obj();
     t.Add("address", Json::Str(Hex_Address(address)));
@@ -255,7 +259,8 @@ Json Text_Json(const Bytes& b2, std::uint32_t address)
         return t;
     }
     bool terminated = false;
-    t.Add("text", Json::Str(b2.Zero_Text(at, b2.Size(), &terminated)));
+    const QString text = b2.Zero_Text(at, b2.Size(), &terminated);
+    t.Add("text", Json::Str(secret == Secret::Masked && !text.isEmpty() ? QStringLiteral("***") : text));
     if (!terminated)
         t.Add("error", Json::Str(QStringLiteral("text not terminated")));
     return t;
@@ -326,7 +331,7 @@ Json Variable_Json(const Bytes& b2, qint64 at)
     return v;
 }
 
-Json Area_Json(const Bytes& b2)
+Json Area_Json(const Bytes& b2, Secret secrets)
 {
     constexpr qint64 base = area::Offset;
     Json j = Json::Obj();
@@ -361,9 +366,9 @@ Json Area_Json(const Bytes& b2)
         s.Add("user_pass_auth_flag", Json::Num(auth));
         s.Add("authorization", Json::Str(Authorization_To_Text(int(auth))));
         s.Add("username", Text_Json(b2, b2.U32(at + area::User_Name)));
-        s.Add("password", Text_Json(b2, b2.U32(at + area::Password)));
+        s.Add("password", Text_Json(b2, b2.U32(at + area::Password), secrets));
         s.Add("cert", Text_Json(b2, b2.U32(at + area::Cert)));
-        s.Add("priv_key", Text_Json(b2, b2.U32(at + area::Priv_Key)));
+        s.Add("priv_key", Text_Json(b2, b2.U32(at + area::Priv_Key), secrets));
         s.Add("security_type", Json::Num(type));
         s.Add("security_type_text", Json::Str(type >= 1 && type <= 3 ? Security_Type_To_Text(int(type) - 1) : QString()));
         s.Add("security_policy", Json::Num(policy));
@@ -391,7 +396,7 @@ Json Area_Json(const Bytes& b2)
     return j;
 }
 
-Json Bank2_Json(const Bytes& b1, const Bytes& b2)
+Json Bank2_Json(const Bytes& b1, const Bytes& b2, Secret secrets)
 {
     Json j = Json::Obj();
     j.Add("size", Json::Num(b2.Size()));
@@ -409,18 +414,18 @@ Json Bank2_Json(const Bytes& b1, const Bytes& b2)
         tables.Add(Table_Names[t], std::move(records));
     }
     j.Add("tables", std::move(tables));
-    j.Add("opcua", Area_Json(b2));
+    j.Add("opcua", Area_Json(b2, secrets));
     return j;
 }
 
 } // namespace
 
-QByteArray Dump_Banks_Json(const QByteArray& bank1, const QByteArray& bank2)
+QByteArray Dump_Banks_Json(const QByteArray& bank1, const QByteArray& bank2, bool show_secrets)
 {
     const Bytes b1(bank1), b2(bank2);
     Json root = Json::Obj();
     root.Add("bank1", Bank1_Json(b1));
-    root.Add("bank2", Bank2_Json(b1, b2));
+    root.Add("bank2", Bank2_Json(b1, b2, show_secrets ? Secret::Shown : Secret::Masked));
     QString out;
     Write(out, root, 0);
     out += u'\n';

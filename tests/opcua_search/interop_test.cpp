@@ -173,6 +173,22 @@ void Make_User_Certificate(std::string& cert_pem, std::string& key_pem)
     fs::remove_all(dir);
 }
 
+// Certificates never met are trusted and pinned, a changed one is refused (as the command line's
+// --trust-new): the scans below meet the node-opcua server's certificate for the first time.
+int32_t OPCUA_SEARCH_CALL Trust_New(const opcua_certificate_info* info, void*)
+{
+    return info->replaces_pinned ? OPCUA_TRUST_REJECT : OPCUA_TRUST_ALWAYS;
+}
+
+class Trust_New_Environment : public ::testing::Environment {
+public:
+    void SetUp() override { opcua_set_trust_hook(Trust_New, nullptr); }
+    void TearDown() override { opcua_set_trust_hook(nullptr, nullptr); }
+};
+
+const ::testing::Environment* const Trust_Environment =
+    ::testing::AddGlobalTestEnvironment(new Trust_New_Environment);
+
 class Interop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -357,7 +373,17 @@ TEST_F(Interop, ChangedServerCertificateIsRefused)
     Scan_Result second = Run_Scan(Make(0, 2, 3));
     EXPECT_EQ(second.N, -1);
     EXPECT_NE(second.Error.find("certificate changed"), std::string::npos) << second.Error;
+    const auto bytes = [](const std::string& s) { return opcua::Bytes(s.begin(), s.end()); };
+    EXPECT_NE(second.Error.find("trusted SHA-256 " + opcua::Sha256_Fingerprint(bytes(client_cert)) + ", now SHA-256 " +
+                                opcua::Sha256_Fingerprint(bytes(server_cert))),
+              std::string::npos)
+        << second.Error;
     EXPECT_EQ(read(stored), client_cert);
+    // The refused one waits under rejected/ for the user to move it to trusted/.
+    const fs::path rejected = fs::path(pki) / "rejected";
+    ASSERT_TRUE(fs::is_directory(rejected));
+    ASSERT_EQ(std::distance(fs::directory_iterator(rejected), fs::directory_iterator()), 1);
+    EXPECT_EQ(read(fs::directory_iterator(rejected)->path()), server_cert);
 
     // The remembered certificate again: accepted; the client keeps its own certificate.
     std::ofstream(stored, std::ios::binary | std::ios::trunc) << server_cert;
@@ -440,6 +466,7 @@ TEST(Interop_Limits, ShortTokenLifetimeIsRenewed)
         o.Pki_Dir = pki;
         o.Security_Type = type;
         o.Security_Policy = type ? 5 : 0;
+        o.Trust = [](const opcua::Certificate_Facts&) { return opcua::Trust_Answer::Once; };
         o.Channel_Lifetime_Ms = 2500;   // the least node-opcua grants
         opcua::Scan_Statistics stats;
         auto start = std::chrono::steady_clock::now();
@@ -469,6 +496,7 @@ TEST_F(Interop, SmallBuffersChunkEveryLargeMessage)
         o.Password = "secret";
         o.Security_Type = type;
         o.Security_Policy = type ? 3 : 0;
+        o.Trust = [](const opcua::Certificate_Facts&) { return opcua::Trust_Answer::Once; };
         o.Buffer_Size = 8192;
         std::vector<opcua::Variable> vars;
         ASSERT_NO_THROW(vars = opcua::Scan(o));
