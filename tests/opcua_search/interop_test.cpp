@@ -547,3 +547,78 @@ TEST_F(Interop, EndlessAddressSpaceIsCutOff)
 }
 
 } // namespace
+
+namespace {
+
+struct Hook_Log {
+    int32_t Answer = OPCUA_TRUST_REJECT;
+    int Calls = 0;
+    std::string Address, Subject, Fingerprint, Uri, Hosts, Problems;
+    int32_t Replaces = -1;
+};
+
+int32_t OPCUA_SEARCH_CALL Logging_Hook(const opcua_certificate_info* info, void* context)
+{
+    Hook_Log& log = *static_cast<Hook_Log*>(context);
+    ++log.Calls;
+    log.Address = info->server_address;
+    log.Subject = info->subject;
+    log.Fingerprint = info->sha256_fingerprint;
+    log.Uri = info->application_uri;
+    log.Hosts = info->host_names;
+    log.Problems = info->problems;
+    log.Replaces = info->replaces_pinned;
+    return log.Answer;
+}
+
+} // namespace
+
+// The hook sees the certificate with its problem (node-opcua's names the machine, not
+// 127.0.0.1) and its answer counts: reject stores it under rejected/ only, once stores nothing,
+// always pins it under trusted/ so that the next scan asks no more.
+TEST_F(Interop, TrustHookAnswersRejectOnceAlways)
+{
+    const std::string pki = test_support::Make_Temp_Dir("hook_pki");
+    opcua_set_pki_folder(pki.c_str());
+    Hook_Log log;
+    opcua_set_trust_hook(Logging_Hook, &log);
+    const fs::path pin = fs::path(pki) / "trusted" / ("127.0.0.1_" + std::to_string(Server->Port()) + ".der");
+    const fs::path rejected = fs::path(pki) / "rejected";
+
+    Scan_Result r = Run_Scan(Make(0, 1, 3));
+    EXPECT_EQ(r.N, -1);
+    EXPECT_EQ(log.Calls, 1);
+    EXPECT_EQ(log.Address, Server->Url());
+    EXPECT_NE(log.Subject.find("CN="), std::string::npos) << log.Subject;
+    EXPECT_EQ(log.Uri.rfind("urn:", 0), 0u) << log.Uri;
+    EXPECT_FALSE(log.Hosts.empty());
+    EXPECT_NE(log.Problems.find("not for 127.0.0.1"), std::string::npos) << log.Problems;
+    EXPECT_EQ(log.Replaces, 0);
+    EXPECT_NE(r.Error.find(log.Fingerprint), std::string::npos) << r.Error;
+    ASSERT_TRUE(fs::is_directory(rejected));
+    ASSERT_EQ(std::distance(fs::directory_iterator(rejected), fs::directory_iterator()), 1);
+    std::ifstream in(fs::directory_iterator(rejected)->path(), std::ios::binary);
+    const std::string der{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(opcua::Sha256_Fingerprint(opcua::Bytes(der.begin(), der.end())), log.Fingerprint);
+    EXPECT_FALSE(fs::exists(pin));
+
+    log.Answer = OPCUA_TRUST_ONCE;
+    r = Run_Scan(Make(0, 2, 3));
+    EXPECT_GT(r.N, 0) << r.Error;
+    EXPECT_EQ(log.Calls, 2);
+    EXPECT_FALSE(fs::exists(pin));
+
+    log.Answer = OPCUA_TRUST_ALWAYS;
+    r = Run_Scan(Make(0, 2, 3));
+    EXPECT_GT(r.N, 0) << r.Error;
+    EXPECT_EQ(log.Calls, 3);
+    EXPECT_TRUE(fs::exists(pin));
+    // The password is encrypted for the same certificate on a channel without security.
+    r = Run_Scan(Make(1, 0, 0));
+    EXPECT_GT(r.N, 0) << r.Error;
+    EXPECT_EQ(log.Calls, 3) << "a pinned certificate asks no more";
+
+    opcua_set_trust_hook(Trust_New, nullptr);
+    opcua_set_pki_folder(Pki.c_str());
+    fs::remove_all(pki);
+}
