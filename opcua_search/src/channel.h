@@ -118,6 +118,8 @@ public:
 
     uint32_t Requests_Sent() const { return Request_Count; }
     uint32_t Renewals() const { return Renewal_Count; }
+    // The length of the server's latest channel nonce (0 without security).
+    size_t Server_Nonce_Size() const { return Server_Nonce.size(); }
     // After a transport or decoding failure the channel carries nothing more.
     bool Is_Broken() const { return Broken; }
 

@@ -244,6 +244,7 @@ void Session::Shut_Down() noexcept
         Channel->Close();
         Stats.Requests += Channel->Requests_Sent();
         Stats.Channel_Renewals += Channel->Renewals();
+        Stats.Server_Nonce_Bytes = uint32_t(Channel->Server_Nonce_Size());
         Channel.reset();
     }
 }

@@ -71,6 +71,7 @@ struct Scan_Statistics {
     std::vector<uint32_t> Level_Sizes; // nodes browsed at each depth (index 0: the Objects folder)
     uint32_t Type_Levels = 0;        // rounds of climbing data type supertypes
     uint32_t Channel_Renewals = 0;   // security tokens renewed during the scan
+    uint32_t Server_Nonce_Bytes = 0; // length of the secured channel's server nonce
 };
 
 // Fall-back batch sizes when the server announces no operation limit.

@@ -622,3 +622,27 @@ TEST_F(Interop, TrustHookAnswersRejectOnceAlways)
     opcua_set_pki_folder(Pki.c_str());
     fs::remove_all(pki);
 }
+
+// The two servers of the matrix really differ: node-opcua sends the 16 bytes Basic128Rsa15 asks
+// for, and with --nonce-length 32 the longer nonce some other server stacks send.
+TEST(Interop_Limits, ServerNonceLengthsOfTheMatrix)
+{
+    for (int length : {0, 32}) {
+        Node_Server server(length ? std::vector<std::string>{"--nonce-length", std::to_string(length)}
+                                  : std::vector<std::string>{});
+        ASSERT_EQ(server.Failure(), "");
+        std::string pki = test_support::Make_Temp_Dir("nonce_pki");
+        opcua::Scan_Options o;
+        o.Url = server.Url();
+        o.Pki_Dir = pki;
+        o.Security_Type = 2;
+        o.Security_Policy = 1;
+        o.Trust = [](const opcua::Certificate_Facts&) { return opcua::Trust_Answer::Once; };
+        opcua::Scan_Statistics stats;
+        std::vector<opcua::Variable> vars;
+        EXPECT_NO_THROW(vars = opcua::Scan(o, &stats));
+        EXPECT_EQ(Count_Test_Variables(vars), Expected_Variables().size());
+        EXPECT_EQ(stats.Server_Nonce_Bytes, length ? 32u : 16u);
+        fs::remove_all(pki);
+    }
+}
