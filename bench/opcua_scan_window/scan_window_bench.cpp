@@ -84,7 +84,8 @@ struct Scripted_Library {
     static void OPCUA_SEARCH_CALL Cancel() {}
     static const swx::Search_Library& Table()
     {
-        static const swx::Search_Library table{Begin, Get, Error, Progress, Cancel};
+        // No certificate and no password questions in the benchmark: no hook, no consent.
+        static const swx::Search_Library table{Begin, Get, Error, Progress, Cancel, nullptr, nullptr};
         return table;
     }
 };

@@ -55,9 +55,23 @@
  * Security: the client's application instance certificate is created on first
  * use (RSA 2048, self-signed, application URI in subjectAltName) in the PKI
  * folder, which is "PKI" beside the program unless opcua_set_pki_folder names
- * another one.  A server's certificate is trusted on first use and stored
- * under PKI/trusted, keyed by host and port; a different certificate from
- * the same address later is refused (delete the stored file to accept it).
+ * another one.  The folder and the private key are readable by their owner
+ * only.  Layout: own/ (the client's certificate and key), trusted/ (server
+ * certificates trusted from any address, DER files ending in ".der"; the file
+ * "host_port.der" is the pin of that address), rejected/ (certificates met
+ * and not trusted, named by their SHA-256; move one to trusted/ to trust it).
+ *
+ * Every server certificate met is checked: validity dates, the host of the
+ * address against its subjectAltName, its application URI against the
+ * endpoint's, its key size and signature algorithm against the policy.  One
+ * that is in trusted/ and shows no problem is used.  Any other goes to the
+ * trust hook (opcua_set_trust_hook); without a hook it is refused.  A refused
+ * certificate is saved under rejected/ and the scan fails with a reason giving
+ * its fingerprint (both fingerprints when it replaces a pinned one) and its
+ * problems.  A certificate trusted always is pinned only once the server has
+ * proved it holds its key (its signature over the secure channel's opening
+ * answer, or, on a channel without security, its reading of the password
+ * encrypted for it).
  *
  * The functions are not meant to be called from several threads at once;
  * they are serialised internally. The exceptions are opcua_scan_progress and
@@ -122,6 +136,34 @@ typedef struct opcua_server_to_discover {
                                     4 Aes128_Sha256_RsaOaep, 5 Aes256_Sha256_RsaPss */
 } opcua_server_to_discover;
 
+/* The start of opcua_last_error when a password would have gone out in clear
+   text (see opcua_set_allow_plain_password). */
+#define OPCUA_SEARCH_PLAIN_PASSWORD_REFUSED "refused to send the password in clear text"
+
+/* A server certificate the trust hook is asked about. Texts are UTF-8 and
+   valid during the call only. */
+typedef struct opcua_certificate_info {
+    const char* server_address;      /* the address scanned */
+    const char* subject;             /* e.g. "CN=server,O=maker" */
+    const char* issuer;
+    const char* valid_from;          /* "YYYY-MM-DD HH:MM:SS UTC" */
+    const char* valid_to;
+    const char* sha256_fingerprint;  /* "AB:CD:..." (32 bytes) */
+    const char* application_uri;     /* from subjectAltName, or "" */
+    const char* host_names;          /* DNS names and IP addresses of subjectAltName, ", " between */
+    const char* problems;            /* the problems found, one a line; "" when none */
+    int32_t replaces_pinned;         /* 1: another certificate is pinned for this address */
+    const char* pinned_sha256_fingerprint; /* that certificate's fingerprint, or "" */
+} opcua_certificate_info;
+
+#define OPCUA_TRUST_REJECT 0   /* refuse: the scan fails, the certificate goes to rejected/ */
+#define OPCUA_TRUST_ONCE 1     /* use it for this scan, store nothing */
+#define OPCUA_TRUST_ALWAYS 2   /* use it and pin it (under trusted/) */
+
+/* Answers OPCUA_TRUST_REJECT, _ONCE or _ALWAYS. Called on the thread that
+   runs opcua_client_begin, while it waits. */
+typedef int32_t(OPCUA_SEARCH_CALL* opcua_trust_hook)(const opcua_certificate_info* info, void* context);
+
 /* Connect, browse from the Objects folder and collect every variable.
    Returns the number of variables found, or -1 on failure. Blocks until done. */
 OPCUA_SEARCH_API int32_t OPCUA_SEARCH_CALL opcua_client_begin(opcua_server_to_discover server);
@@ -158,6 +200,16 @@ OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_request_timeout(int32_t ms);
 /* The limit of each later scan as a whole, connection included, in
    milliseconds; ms <= 0 restores OPCUA_SEARCH_SCAN_TIMEOUT_MS. */
 OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_scan_timeout(int32_t ms);
+
+/* The hook later scans ask about certificates not trusted yet, with context
+   passed back to it; null: such certificates are refused. */
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_trust_hook(opcua_trust_hook hook, void* context);
+
+/* Whether later scans may send a password that neither the channel (security
+   None or Sign) nor the server's user token policy (None) encrypts, so that
+   anyone on the way can read it. 0 (the default): such a scan fails with a
+   reason starting with OPCUA_SEARCH_PLAIN_PASSWORD_REFUSED; 1: it is sent. */
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_allow_plain_password(int32_t allow);
 
 #ifdef __cplusplus
 }

@@ -33,6 +33,35 @@ std::string Pki_Folder;
 opcua::Scan_Progress Progress;
 std::atomic<int32_t> Request_Timeout_Ms{OPCUA_SEARCH_REQUEST_TIMEOUT_MS};
 std::atomic<int32_t> Scan_Timeout_Ms{OPCUA_SEARCH_SCAN_TIMEOUT_MS};
+std::atomic<bool> Allow_Plain_Password{false};
+opcua_trust_hook Trust_Hook = nullptr;
+void* Trust_Context = nullptr;
+
+// Hands a certificate's facts to the caller's hook in the C form.
+opcua::Trust_Answer Ask_Hook(opcua_trust_hook hook, void* context, const std::string& address,
+                             const opcua::Certificate_Facts& f)
+{
+    std::string hosts, problems;
+    for (const std::string& h : f.Host_Names) hosts += (hosts.empty() ? "" : ", ") + h;
+    for (const std::string& p : f.Problems) problems += (problems.empty() ? "" : "\n") + p;
+    opcua_certificate_info info{};
+    info.server_address = address.c_str();
+    info.subject = f.Subject.c_str();
+    info.issuer = f.Issuer.c_str();
+    info.valid_from = f.Valid_From.c_str();
+    info.valid_to = f.Valid_To.c_str();
+    info.sha256_fingerprint = f.Sha256.c_str();
+    info.application_uri = f.Application_Uri.c_str();
+    info.host_names = hosts.c_str();
+    info.problems = problems.c_str();
+    info.replaces_pinned = f.Replaces_Pinned ? 1 : 0;
+    info.pinned_sha256_fingerprint = f.Pinned_Sha256.c_str();
+    switch (hook(&info, context)) {
+    case OPCUA_TRUST_ONCE: return opcua::Trust_Answer::Once;
+    case OPCUA_TRUST_ALWAYS: return opcua::Trust_Answer::Always;
+    default: return opcua::Trust_Answer::Reject;
+    }
+}
 
 // A cancel reaches only the scan that runs when it is made: the flag is cleared when a scan
 // starts and when it ends, under a lock of its own so that no cancel falls between.
@@ -140,6 +169,15 @@ OPCUA_SEARCH_API int32_t OPCUA_SEARCH_CALL opcua_client_begin(opcua_server_to_di
         o.Connect_Timeout_Ms = OPCUA_SEARCH_CONNECT_TIMEOUT_MS;
         o.Request_Timeout_Ms = Request_Timeout_Ms;
         o.Scan_Timeout_Ms = Scan_Timeout_Ms;
+        o.Allow_Plain_Password = Allow_Plain_Password;
+        if (Trust_Hook) {
+            const opcua_trust_hook hook = Trust_Hook;
+            void* const context = Trust_Context;
+            const std::string address = o.Url;
+            o.Trust = [hook, context, address](const opcua::Certificate_Facts& f) {
+                return Ask_Hook(hook, context, address, f);
+            };
+        }
         o.Cancel = &Cancel_Requested;
         o.Progress = &Progress;
         if (o.Url.empty()) throw opcua::Error("no server address");
@@ -215,6 +253,18 @@ OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_request_timeout(int32_t ms)
 OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_scan_timeout(int32_t ms)
 {
     Scan_Timeout_Ms = ms > 0 ? ms : OPCUA_SEARCH_SCAN_TIMEOUT_MS;
+}
+
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_trust_hook(opcua_trust_hook hook, void* context)
+{
+    std::lock_guard<std::mutex> guard(Lock);
+    Trust_Hook = hook;
+    Trust_Context = context;
+}
+
+OPCUA_SEARCH_API void OPCUA_SEARCH_CALL opcua_set_allow_plain_password(int32_t allow)
+{
+    Allow_Plain_Password = allow != 0;
 }
 
 } // extern "C"

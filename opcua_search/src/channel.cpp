@@ -517,7 +517,13 @@ void Secure_Channel::Open_Secure_Channel(bool renew)
     Renew_At = Clock::now() + std::chrono::milliseconds(std::max<uint32_t>(lifetime, 1000) / 4 * 3);
 
     if (!p.Is_None()) {
-        if (Server_Nonce.size() != size_t(p.Nonce_Len)) throw Error("the server sent a nonce of the wrong length");
+        // The policy sets the least nonce length; some servers send more, and the key
+        // derivation takes a secret of any length.
+        if (Server_Nonce.size() < size_t(p.Nonce_Len))
+            throw Error("the server sent a nonce shorter than the " + std::to_string(p.Nonce_Len) + " bytes " +
+                        p.Name + " requires");
+        if (Server_Nonce.size() > Max_Nonce_Len) throw Error("the server sent a nonce longer than " +
+                                                             std::to_string(Max_Nonce_Len) + " bytes");
         size_t key_len = size_t(p.Sign_Key_Len + p.Enc_Key_Len + 16);
         Bytes client = P_Hash(p.Sym_Sha256, Server_Nonce, Client_Nonce, key_len);
         Bytes server = P_Hash(p.Sym_Sha256, Client_Nonce, Server_Nonce, key_len);

@@ -82,6 +82,8 @@ public:
     // Sizes the client offers in Hello (buffers: the default; 8192 at least).
     static constexpr uint32_t Default_Buffer_Size = 1 << 20;
     static constexpr uint32_t Our_Max_Message = 16 << 20;
+    // The longest server nonce taken for the key derivation (policies ask for 16 to 32 bytes).
+    static constexpr size_t Max_Nonce_Len = 256;
     static constexpr uint32_t Our_Max_Chunks = 4096;
 
     // At most this long for the closing messages, whatever the request limit.
@@ -116,6 +118,8 @@ public:
 
     uint32_t Requests_Sent() const { return Request_Count; }
     uint32_t Renewals() const { return Renewal_Count; }
+    // The length of the server's latest channel nonce (0 without security).
+    size_t Server_Nonce_Size() const { return Server_Nonce.size(); }
     // After a transport or decoding failure the channel carries nothing more.
     bool Is_Broken() const { return Broken; }
 

@@ -1,6 +1,9 @@
 #include "client.h"
 
+#include "opcua_search.h"
+
 #include <algorithm>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -35,6 +38,7 @@ struct User_Token_Policy {
 
 struct Endpoint {
     std::string Url;
+    std::string Server_Uri;   // the server's application URI
     Bytes Server_Cert;
     uint32_t Mode = 0;
     std::string Policy_Uri;
@@ -59,9 +63,10 @@ void Read_Value_Id(Writer& w, const Node_Id& node, uint32_t attribute)
     w.Null_Str();          // no text)
 }
 
-void Skip_Application_Description(Reader& r)
+// Reads an ApplicationDescription; returns its application URI.
+std::string Read_Application_Description(Reader& r)
 {
-    r.Skip_String();   // application uri
+    std::string uri = r.Str();
     r.Skip_String();   // product uri
     r.Loc_Text();      // name
     r.U32();           // type
@@ -69,13 +74,14 @@ void Skip_Application_Description(Reader& r)
     r.Skip_String();   // discovery profile uri
     int32_t n = r.Array_Len();
     for (int32_t i = 0; i < n; ++i) r.Skip_String();
+    return uri;
 }
 
 Endpoint Read_Endpoint(Reader& r)
 {
     Endpoint e;
     e.Url = r.Str();
-    Skip_Application_Description(r);
+    e.Server_Uri = Read_Application_Description(r);
     e.Server_Cert = r.Byte_Str();
     e.Mode = r.U32();
     e.Policy_Uri = r.Str();
@@ -124,10 +130,18 @@ public:
 
 private:
     void Connect();
+    // Asks whether a server certificate not trusted yet may be used (refusing
+    // throws); true when it is to be pinned once the server proved it holds its key.
+    bool Decide_Trust(const Bytes& leaf, const std::string& server_uri, const Security_Policy& policy);
     std::vector<Endpoint> Get_Endpoints();
     void Create_And_Activate(const Endpoint& ep);
-    Bytes Identity_Token(const Endpoint& ep, const Bytes& server_cert, const Bytes& server_nonce, Bytes& token_sig,
-                         std::string& token_sig_alg, uint32_t& encoding);
+    struct Token_Choice {
+        const User_Token_Policy* Token = nullptr;
+        const Security_Policy* Policy = nullptr;   // the policy protecting the token
+    };
+    Token_Choice Choose_Token(const Endpoint& ep) const;
+    Bytes Identity_Token(const Token_Choice& choice, const Bytes& server_cert, const Bytes& server_nonce,
+                         Bytes& token_sig, std::string& token_sig_alg, uint32_t& encoding);
     void Read_Limits();
     void Browse_All(std::vector<Variable>& vars);
     void Read_Attributes(std::vector<Variable>& vars);
@@ -181,7 +195,34 @@ private:
     uint32_t Read_Limit = Default_Nodes_Per_Read;
     uint32_t Browse_Limit = Default_Nodes_Per_Browse;
     uint32_t Continuation_Limit = 0;
+    std::string Server_Uri;
+    Bytes Pin_After_Log_On;
 };
+
+bool Session::Decide_Trust(const Bytes& leaf, const std::string& server_uri, const Security_Policy& policy)
+{
+    const Trust_Store store(Opt.Pki_Dir, Address.Host, Address.Port);
+    Certificate_Facts facts = Examine_Certificate(leaf, Address.Host, server_uri, policy, std::time(nullptr));
+    const Bytes pinned = store.Pinned();
+    facts.Replaces_Pinned = !pinned.empty() && pinned != leaf;
+    // Trusted without a question: a certificate in trusted/ (the pin of this address or one the
+    // user put there) that is within its dates. Its other problems were shown when it was
+    // trusted; running out of date happens later and is asked about again. One moved to
+    // trusted/ by the user becomes the new pin.
+    if (!facts.Out_Of_Date && store.Is_Trusted(leaf)) return facts.Replaces_Pinned;
+    if (facts.Replaces_Pinned) facts.Pinned_Sha256 = Sha256_Fingerprint(pinned);
+    const Trust_Answer answer = Opt.Trust ? Opt.Trust(facts) : Trust_Answer::Reject;
+    if (answer != Trust_Answer::Reject) return answer == Trust_Answer::Always;
+
+    const std::string where = store.Reject(leaf);
+    const std::string address = Address.Host + ":" + std::to_string(Address.Port);
+    std::string text = facts.Replaces_Pinned
+                           ? "the server certificate changed at " + address + ": trusted SHA-256 " +
+                                 facts.Pinned_Sha256 + ", now SHA-256 " + facts.Sha256
+                           : "the server certificate of " + address + " is not trusted (SHA-256 " + facts.Sha256 + ")";
+    for (size_t i = 0; i < facts.Problems.size(); ++i) text += (i ? "; " : "; problems: ") + facts.Problems[i];
+    throw Error(text + "; refused and saved as " + where + " (move it to " + store.Trusted_Dir() + " to trust it)");
+}
 
 void Session::Shut_Down() noexcept
 {
@@ -203,6 +244,7 @@ void Session::Shut_Down() noexcept
         Channel->Close();
         Stats.Requests += Channel->Requests_Sent();
         Stats.Channel_Renewals += Channel->Renewals();
+        Stats.Server_Nonce_Bytes = uint32_t(Channel->Server_Nonce_Size());
         Channel.reset();
     }
 }
@@ -259,39 +301,44 @@ void Session::Connect()
 
     if (!wanted.Is_None()) {
         if (ep.Server_Cert.empty()) throw Error("the server's endpoint carries no certificate");
-        Check_Server_Certificate(Opt.Pki_Dir, Address.Host + "_" + std::to_string(Address.Port),
-                                 Leaf_Certificate(ep.Server_Cert));
+        // The endpoint list came over an unsecured channel: anyone on the way may have
+        // written it, so its certificate is pinned only after the secured channel is open.
+        const Bytes leaf = Leaf_Certificate(ep.Server_Cert);
+        const bool pin = Decide_Trust(leaf, ep.Server_Uri, wanted);
         Own = std::make_unique<Own_Identity>(Load_Or_Create_Identity(Opt.Pki_Dir));
         Channel->Close();
         Stats.Requests += Channel->Requests_Sent();
         Channel = std::make_unique<Secure_Channel>(Address, Opt.Request_Timeout_Ms, Opt.Channel_Lifetime_Ms,
                                                    Opt.Buffer_Size, Limits);
         Channel->Open(Security_Mode(mode), wanted, Own.get(), ep.Server_Cert, Opt.Connect_Timeout_Ms);
+        // The server signed its answer to OpenSecureChannel with the certificate's key.
+        if (pin) Trust_Store(Opt.Pki_Dir, Address.Host, Address.Port).Pin(leaf);
     }
     Create_And_Activate(ep);
 }
 
-Bytes Session::Identity_Token(const Endpoint& ep, const Bytes& server_cert, const Bytes& server_nonce, Bytes& token_sig,
-                              std::string& token_sig_alg, uint32_t& encoding)
+Session::Token_Choice Session::Choose_Token(const Endpoint& ep) const
 {
     static const char* what[] = {"anonymous log-on", "user name and password", "a user certificate"};
     // The first token policy of the wanted kind whose security policy is known.
-    const User_Token_Policy* token = nullptr;
-    const Security_Policy* token_policy = nullptr;
     bool kind_offered = false;
     for (const User_Token_Policy& t : ep.Tokens) {
         if (t.Token_Type != uint32_t(Opt.Authorization)) continue;
         kind_offered = true;
-        token_policy = t.Security_Policy_Uri.empty() ? Policy_By_Uri(ep.Policy_Uri) : Policy_By_Uri(t.Security_Policy_Uri);
-        if (token_policy) {
-            token = &t;
-            break;
-        }
+        const Security_Policy* p =
+            t.Security_Policy_Uri.empty() ? Policy_By_Uri(ep.Policy_Uri) : Policy_By_Uri(t.Security_Policy_Uri);
+        if (p) return {&t, p};
     }
     if (!kind_offered)
         throw Error(std::string("access denied: the server's endpoint does not accept ") + what[Opt.Authorization]);
-    if (!token) throw Error("the server's user token policies use only unknown security policies");
+    throw Error("the server's user token policies use only unknown security policies");
+}
 
+Bytes Session::Identity_Token(const Token_Choice& choice, const Bytes& server_cert, const Bytes& server_nonce,
+                              Bytes& token_sig, std::string& token_sig_alg, uint32_t& encoding)
+{
+    const User_Token_Policy* token = choice.Token;
+    const Security_Policy* token_policy = choice.Policy;
     Writer w;
     w.Str(token->Policy_Id);
     if (Opt.Authorization == 0) {
@@ -304,9 +351,8 @@ Bytes Session::Identity_Token(const Endpoint& ep, const Bytes& server_cert, cons
             w.Null_Str();
         } else {
             if (server_cert.empty()) throw Error("the server gave no certificate to encrypt the password with");
-            if (Opt.Security_Type == 0)
-                Check_Server_Certificate(Opt.Pki_Dir, Address.Host + "_" + std::to_string(Address.Port),
-                                         Leaf_Certificate(server_cert));
+            if (Opt.Security_Type == 0 && Decide_Trust(Leaf_Certificate(server_cert), Server_Uri, *token_policy))
+                Pin_After_Log_On = Leaf_Certificate(server_cert);
             Pkey key = Public_Key_Of_Der_Cert(server_cert);
             Writer plain;
             plain.U32(uint32_t(Opt.Password.size() + server_nonce.size()));
@@ -332,6 +378,15 @@ Bytes Session::Identity_Token(const Endpoint& ep, const Bytes& server_cert, cons
 void Session::Create_And_Activate(const Endpoint& ep)
 {
     const Security_Policy& policy = Opt.Security_Type == 0 ? Policy_By_Code(0) : Policy_By_Code(Opt.Security_Policy);
+    const Token_Choice choice = Choose_Token(ep);
+    if (Opt.Authorization == 1 && choice.Policy->Is_None() && Opt.Security_Type != 2 && !Opt.Allow_Plain_Password)
+        throw Error(std::string(OPCUA_SEARCH_PLAIN_PASSWORD_REFUSED) + ": neither the channel (security " +
+                    Mode_Name(Opt.Security_Type) + ") nor the server's user token policy (None) encrypts it");
+    // A user token encrypted or signed under a policy names the client's certificate
+    // in the session, also on an unsecured channel: servers check it against the token.
+    if (!Own && Opt.Authorization != 0 && !choice.Policy->Is_None())
+        Own = std::make_unique<Own_Identity>(Load_Or_Create_Identity(Opt.Pki_Dir));
+    Server_Uri = ep.Server_Uri;
     Bytes client_nonce = Random_Bytes(32);
     Writer w;
     Header(w, enc::Create_Session_Request);
@@ -388,7 +443,7 @@ void Session::Create_And_Activate(const Endpoint& ep)
     Bytes token_sig;
     std::string token_sig_alg;
     uint32_t token_encoding = 0;
-    Bytes token = Identity_Token(ep, server_cert, server_nonce, token_sig, token_sig_alg, token_encoding);
+    Bytes token = Identity_Token(choice, server_cert, server_nonce, token_sig, token_sig_alg, token_encoding);
 
     Writer a;
     Header(a, enc::Activate_Session_Request);
@@ -416,6 +471,8 @@ void Session::Create_And_Activate(const Endpoint& ep)
         Bytes ar = Call(a);
         Reader rr(ar);
         Read_Response_Start(rr, enc::Activate_Session_Response, "ActivateSession");
+        // The server could read the password encrypted for its certificate: it holds the key.
+        if (!Pin_After_Log_On.empty()) Trust_Store(Opt.Pki_Dir, Address.Host, Address.Port).Pin(Pin_After_Log_On);
     } catch (const Service_Error& e) {
         if (Access_Denied(e.Status)) throw Error("access denied: the server refused the log-on (" + Status_Text(e.Status) + ")");
         throw;

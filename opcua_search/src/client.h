@@ -26,6 +26,11 @@ struct Scan_Options {
     int Security_Type = 0;       // 0 None, 1 Sign, 2 Sign and Encrypt
     int Security_Policy = 0;     // 0 .. 5
     std::string Pki_Dir;
+    // A password may go out readable by anyone on the way (neither the channel nor the user
+    // token policy encrypts it) only when this is set.
+    bool Allow_Plain_Password = false;
+    // Decides on a server certificate not trusted yet; null: refused.
+    Trust_Hook Trust;
     int Connect_Timeout_Ms = 5000;
     // The deadline of one request, from sending it to the last chunk of its answer.
     int Request_Timeout_Ms = 10000;
@@ -66,6 +71,7 @@ struct Scan_Statistics {
     std::vector<uint32_t> Level_Sizes; // nodes browsed at each depth (index 0: the Objects folder)
     uint32_t Type_Levels = 0;        // rounds of climbing data type supertypes
     uint32_t Channel_Renewals = 0;   // security tokens renewed during the scan
+    uint32_t Server_Nonce_Bytes = 0; // length of the secured channel's server nonce
 };
 
 // Fall-back batch sizes when the server announces no operation limit.

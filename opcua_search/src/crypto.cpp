@@ -13,13 +13,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <openssl/bn.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #if !defined(_WIN32)
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -85,23 +89,62 @@ void Set_Asym_Padding(EVP_PKEY_CTX* ctx, Asym_Padding pad)
     if (!ok) throw Error(Ssl_Error("cannot set RSA padding"));
 }
 
-// Writes a file through a temporary name so that a reader never sees half of it.
-void Write_File_Atomic(const fs::path& path, const std::string& data, bool secret)
+// Creates the folders of path that are missing; those below pki_dir (and pki_dir itself) only
+// for their owner, as they hold the client's private key.
+void Make_Private_Dirs(const fs::path& pki_dir, const fs::path& dir)
 {
-    fs::create_directories(path.parent_path());
+    std::error_code ec;
+    fs::create_directories(pki_dir.parent_path().empty() ? fs::path(".") : pki_dir.parent_path(), ec);
+    fs::path at = pki_dir;
+    fs::path rel = dir.lexically_relative(pki_dir);
+    std::vector<fs::path> chain{pki_dir};
+    if (!rel.empty() && rel != ".")
+        for (const fs::path& part : rel) chain.push_back(at /= part);
+    for (const fs::path& d : chain) {
+#if !defined(_WIN32)
+        if (::mkdir(d.c_str(), 0700) != 0) {
+            if (errno != EEXIST) throw Error("cannot create the folder " + d.string() + ": " + std::strerror(errno));
+            // A folder made by an earlier version may be open to others.
+            ::chmod(d.c_str(), 0700);
+        }
+#else
+        fs::create_directory(d, ec);
+#endif
+    }
+}
+
+// Writes a file through a temporary name so that a reader never sees half of it. A secret
+// file is created readable by its owner only, before its first byte is written.
+void Write_File_Atomic(const fs::path& pki_dir, const fs::path& path, const std::string& data, bool secret)
+{
+    Make_Private_Dirs(pki_dir, path.parent_path());
     fs::path tmp = path;
     tmp += ".tmp";
+#if !defined(_WIN32)
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, secret ? 0600 : 0644);
+    if (fd < 0) throw Error("cannot write " + tmp.string() + ": " + std::strerror(errno));
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    bool ok = done == data.size() && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        throw Error("cannot write " + tmp.string());
+    }
+#else
+    (void)secret;
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw Error("cannot write " + tmp.string());
-#if !defined(_WIN32)
-        if (secret) ::chmod(tmp.c_str(), 0600);
-#else
-        (void)secret;
-#endif
         out.write(data.data(), std::streamsize(data.size()));
         if (!out.flush()) throw Error("cannot write " + tmp.string());
     }
+#endif
     std::error_code ec;
     fs::rename(tmp, path, ec);
     if (ec) throw Error("cannot write " + path.string() + ": " + ec.message());
@@ -372,6 +415,11 @@ Own_Identity Load_Or_Create_Identity(const std::string& pki_dir)
     fs::path key_path = fs::path(pki_dir) / "own" / "private" / "client_key.pem";
     Own_Identity id;
     std::string cert_data, key_data;
+    // Folders and a key left by an earlier version become owner-only as well.
+    Make_Private_Dirs(pki_dir, key_path.parent_path());
+#if !defined(_WIN32)
+    ::chmod(key_path.c_str(), 0600);
+#endif
     if (Read_File(cert_path, cert_data) && Read_File(key_path, key_data)) {
         id.Cert_Der.assign(cert_data.begin(), cert_data.end());
         const unsigned char* p = id.Cert_Der.data();
@@ -420,24 +468,205 @@ Own_Identity Load_Or_Create_Identity(const std::string& pki_dir)
     PEM_write_bio_PrivateKey(bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
     char* mem = nullptr;
     long mem_len = BIO_get_mem_data(bio.get(), &mem);
-    Write_File_Atomic(key_path, std::string(mem, size_t(mem_len)), true);
-    Write_File_Atomic(cert_path, std::string(id.Cert_Der.begin(), id.Cert_Der.end()), false);
+    Write_File_Atomic(pki_dir, key_path, std::string(mem, size_t(mem_len)), true);
+    Write_File_Atomic(pki_dir, cert_path, std::string(id.Cert_Der.begin(), id.Cert_Der.end()), false);
     id.Key = std::move(key);
     return id;
 }
 
-void Check_Server_Certificate(const std::string& pki_dir, const std::string& server_key, const Bytes& der)
+namespace {
+
+std::string Name_Text(const X509_NAME* name)
+{
+    Bio_Ptr bio(BIO_new(BIO_s_mem()));
+    X509_NAME_print_ex(bio.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char* mem = nullptr;
+    long n = BIO_get_mem_data(bio.get(), &mem);
+    return std::string(mem, size_t(n > 0 ? n : 0));
+}
+
+std::string Time_Text(const ASN1_TIME* t)
+{
+    std::tm tm{};
+    if (!t || ASN1_TIME_to_tm(t, &tm) != 1) return "?";
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &tm);
+    return buf;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Ip_Text(const ASN1_OCTET_STRING* ip)
+{
+    const unsigned char* d = ASN1_STRING_get0_data(ip);
+    int n = ASN1_STRING_length(ip);
+    char buf[64];
+    if (n == 4) {
+        std::snprintf(buf, sizeof buf, "%u.%u.%u.%u", d[0], d[1], d[2], d[3]);
+        return buf;
+    }
+    if (n == 16) {
+        std::string out;
+        for (int i = 0; i < 16; i += 2) {
+            std::snprintf(buf, sizeof buf, "%s%x", i ? ":" : "", unsigned(d[i] << 8 | d[i + 1]));
+            out += buf;
+        }
+        return out;
+    }
+    return "?";
+}
+
+// Key sizes in bits each policy allows.
+void Key_Range(const Security_Policy& p, int& least, int& most)
+{
+    if (p.Code == 1 || p.Code == 2) {
+        least = 1024;
+        most = 2048;
+    } else {
+        least = 2048;
+        most = 4096;
+    }
+}
+
+std::string Join(const std::vector<std::string>& v)
+{
+    std::string out;
+    for (const std::string& s : v) out += (out.empty() ? "" : ", ") + s;
+    return out;
+}
+
+} // namespace
+
+std::string Sha256_Fingerprint(const Bytes& der)
+{
+    unsigned char md[32];
+    unsigned int len = 0;
+    if (!EVP_Digest(der.data(), der.size(), md, &len, EVP_sha256(), nullptr)) throw Error(Ssl_Error("SHA-256"));
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned int i = 0; i < len; ++i) {
+        if (i) out += ':';
+        out += hex[md[i] >> 4];
+        out += hex[md[i] & 15];
+    }
+    return out;
+}
+
+Certificate_Facts Examine_Certificate(const Bytes& der, const std::string& host, const std::string& expected_uri,
+                                      const Security_Policy& policy, std::time_t now)
+{
+    const unsigned char* p = der.data();
+    X509_Ptr cert(d2i_X509(nullptr, &p, long(der.size())));
+    if (!cert) throw Error(Ssl_Error("the server certificate cannot be read"));
+    Certificate_Facts f;
+    f.Subject = Name_Text(X509_get_subject_name(cert.get()));
+    f.Issuer = Name_Text(X509_get_issuer_name(cert.get()));
+    f.Valid_From = Time_Text(X509_get0_notBefore(cert.get()));
+    f.Valid_To = Time_Text(X509_get0_notAfter(cert.get()));
+    f.Sha256 = Sha256_Fingerprint(der);
+
+    std::vector<std::string> ips;
+    GENERAL_NAMES* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert.get(), NID_subject_alt_name, nullptr, nullptr));
+    for (int i = 0; names && i < sk_GENERAL_NAME_num(names); ++i) {
+        const GENERAL_NAME* n = sk_GENERAL_NAME_value(names, i);
+        if (n->type == GEN_URI && f.Application_Uri.empty()) {
+            const ASN1_IA5STRING* u = n->d.uniformResourceIdentifier;
+            f.Application_Uri.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(u)), size_t(ASN1_STRING_length(u)));
+        } else if (n->type == GEN_DNS) {
+            const ASN1_IA5STRING* d = n->d.dNSName;
+            f.Host_Names.emplace_back(reinterpret_cast<const char*>(ASN1_STRING_get0_data(d)), size_t(ASN1_STRING_length(d)));
+        } else if (n->type == GEN_IPADD) {
+            ips.push_back(Ip_Text(n->d.iPAddress));
+            f.Host_Names.push_back(ips.back());
+        }
+    }
+    GENERAL_NAMES_free(names);
+
+    if (X509_cmp_time(X509_get0_notBefore(cert.get()), &now) > 0) {
+        f.Problems.push_back("not valid before " + f.Valid_From);
+        f.Out_Of_Date = true;
+    }
+    if (X509_cmp_time(X509_get0_notAfter(cert.get()), &now) < 0) {
+        f.Problems.push_back("expired on " + f.Valid_To);
+        f.Out_Of_Date = true;
+    }
+    bool host_found = false;
+    for (const std::string& h : f.Host_Names) host_found = host_found || Lower(h) == Lower(host);
+    if (!host_found)
+        f.Problems.push_back("issued for " + (f.Host_Names.empty() ? std::string("no host name") : Join(f.Host_Names)) +
+                             ", not for " + host);
+    if (!expected_uri.empty() && f.Application_Uri != expected_uri)
+        f.Problems.push_back("application URI " + (f.Application_Uri.empty() ? std::string("missing") : f.Application_Uri) +
+                             ", the server announces " + expected_uri);
+    if (!policy.Is_None()) {
+        Pkey key(X509_get_pubkey(cert.get()));
+        int least = 0, most = 0;
+        Key_Range(policy, least, most);
+        if (!key || EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA) {
+            f.Problems.push_back("holds no RSA key");
+        } else {
+            int bits = EVP_PKEY_get_bits(key.get());
+            if (bits < least || bits > most)
+                f.Problems.push_back("key of " + std::to_string(bits) + " bits, " + policy.Name + " needs " +
+                                     std::to_string(least) + " to " + std::to_string(most));
+        }
+        int md = NID_undef, pk = NID_undef;
+        OBJ_find_sigid_algs(X509_get_signature_nid(cert.get()), &md, &pk);
+        const bool sha2 = md == NID_sha256 || md == NID_sha384 || md == NID_sha512;
+        if (policy.Asym_Sign_Sha256 ? !sha2 : !(sha2 || md == NID_sha1))
+            f.Problems.push_back(std::string("signed with ") + (md == NID_undef ? "an unknown algorithm" : OBJ_nid2sn(md)) +
+                                 ", " + policy.Name + " needs " + (policy.Asym_Sign_Sha256 ? "SHA-256" : "SHA-1 or SHA-256"));
+    }
+    return f;
+}
+
+Trust_Store::Trust_Store(std::string pki_dir, const std::string& host, int port) : Pki_Dir(std::move(pki_dir))
 {
     std::string file;
-    for (char c : server_key) file += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_';
-    fs::path path = fs::path(pki_dir) / "trusted" / (file + ".der");
-    std::string stored;
-    if (Read_File(path, stored)) {
-        if (stored.size() == der.size() && std::memcmp(stored.data(), der.data(), der.size()) == 0) return;
-        throw Error("the server certificate changed since the first connection to " + server_key +
-                    "; refused (delete " + path.string() + " to trust the new certificate)");
+    for (char c : host + "_" + std::to_string(port))
+        file += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_';
+    Pin_Path = (fs::path(Pki_Dir) / "trusted" / (file + ".der")).string();
+}
+
+std::string Trust_Store::Trusted_Dir() const { return (fs::path(Pki_Dir) / "trusted").string(); }
+
+Bytes Trust_Store::Pinned() const
+{
+    std::string data;
+    if (!Read_File(Pin_Path, data)) return Bytes();
+    return Bytes(data.begin(), data.end());
+}
+
+bool Trust_Store::Is_Trusted(const Bytes& der) const
+{
+    std::error_code ec;
+    fs::recursive_directory_iterator it(Trusted_Dir(), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->path().extension() != ".der") continue;
+        if (it->file_size(ec) != der.size()) continue;
+        std::string data;
+        if (Read_File(it->path(), data) && std::memcmp(data.data(), der.data(), der.size()) == 0) return true;
     }
-    Write_File_Atomic(path, std::string(der.begin(), der.end()), false);
+    return false;
+}
+
+void Trust_Store::Pin(const Bytes& der) const
+{
+    Write_File_Atomic(Pki_Dir, Pin_Path, std::string(der.begin(), der.end()), false);
+}
+
+std::string Trust_Store::Reject(const Bytes& der) const
+{
+    std::string name;
+    for (char c : Sha256_Fingerprint(der))
+        if (c != ':' && name.size() < 40) name += c;
+    fs::path path = fs::path(Pki_Dir) / "rejected" / (name + ".der");
+    Write_File_Atomic(Pki_Dir, path, std::string(der.begin(), der.end()), false);
+    return path.string();
 }
 
 } // namespace opcua

@@ -4,8 +4,11 @@
 
 #include "codec.h"
 
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 typedef struct evp_pkey_st EVP_PKEY;
 typedef struct evp_md_st EVP_MD;
@@ -70,9 +73,55 @@ struct Own_Identity {
 // The application instance certificate in pki_dir/own, created on first use.
 Own_Identity Load_Or_Create_Identity(const std::string& pki_dir);
 
-// Trust on first use: stores the certificate under pki_dir/trusted keyed by
-// server_key; throws Error when a different certificate was stored before.
-void Check_Server_Certificate(const std::string& pki_dir, const std::string& server_key, const Bytes& der);
+// What a server certificate says about itself and what is wrong with it for
+// the connection at hand.
+struct Certificate_Facts {
+    std::string Subject, Issuer;
+    std::string Valid_From, Valid_To;         // "YYYY-MM-DD HH:MM:SS UTC"
+    std::string Sha256;                       // "AB:CD:..."
+    std::string Application_Uri;              // from subjectAltName
+    std::vector<std::string> Host_Names;      // DNS names and IP addresses of subjectAltName
+    std::vector<std::string> Problems;        // short English texts; empty: none
+    bool Out_Of_Date = false;                 // expired or not valid yet (one of the problems)
+    bool Replaces_Pinned = false;             // another certificate is pinned for the address
+    std::string Pinned_Sha256;                // that one's fingerprint
+};
+
+enum class Trust_Answer { Reject, Once, Always };
+using Trust_Hook = std::function<Trust_Answer(const Certificate_Facts&)>;
+
+// The facts of a DER certificate checked for a connection to host (name or
+// address) under policy; expected_uri is the endpoint's application URI (""
+// skips that check). Throws Error when the certificate cannot be read.
+Certificate_Facts Examine_Certificate(const Bytes& der, const std::string& host, const std::string& expected_uri,
+                                      const Security_Policy& policy, std::time_t now);
+
+// Upper-case hexadecimal SHA-256 of der, bytes separated by colons.
+std::string Sha256_Fingerprint(const Bytes& der);
+
+// The server certificates of the PKI folder:
+//   trusted/   certificates trusted from any address (DER, ".der"); a file
+//              named after an address ("host_port.der") is also the pin of
+//              that address: the certificate it showed when it was trusted;
+//   rejected/  certificates met and not trusted, named by fingerprint, kept so
+//              that the user can move one to trusted/.
+class Trust_Store {
+public:
+    Trust_Store(std::string pki_dir, const std::string& host, int port);
+    // The pinned certificate of the address, or empty.
+    Bytes Pinned() const;
+    // Whether der is in trusted/ (pinned or not).
+    bool Is_Trusted(const Bytes& der) const;
+    // Makes der the pin of the address (it is then trusted as well).
+    void Pin(const Bytes& der) const;
+    // Keeps der under rejected/; returns its path.
+    std::string Reject(const Bytes& der) const;
+    std::string Trusted_Dir() const;
+
+private:
+    std::string Pki_Dir;
+    std::string Pin_Path;
+};
 
 std::string Application_Uri();
 

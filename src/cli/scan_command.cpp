@@ -4,6 +4,7 @@
 #include "opcua_search.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -12,9 +13,12 @@
 namespace {
 
 const char* const Usage =
-    "usage: swx9k41-cli scan URL [--auth anonymous|user|cert] [--user U --password P]\n"
+    "usage: swx9k41-cli scan URL [--auth anonymous|user|cert]\n"
+    "                        [--user U [--password P | --password-file FILE|-]] [--allow-plain-password]\n"
     "                        [--cert FILE --key FILE] [--security None|Sign|SignAndEncrypt]\n"
-    "                        [--policy TEXT] [--pki DIR]\n";
+    "                        [--policy TEXT] [--pki DIR] [--trust-new | --trust-once]\n"
+    "  The password comes from --password, --password-file (- for standard input) or the\n"
+    "  environment variable SWX9K41_PASSWORD.\n";
 
 int Usage_Error(const std::string& why)
 {
@@ -57,6 +61,39 @@ bool Read_Text_File(const std::string& path, std::string& out)
     return true;
 }
 
+// The first line of a password file (or of standard input), without its line break.
+bool Read_Password(const std::string& path, std::string& out)
+{
+    if (path == "-") {
+        std::string line;
+        int c;
+        while ((c = std::getchar()) != EOF && c != '\n') line += char(c);
+        if (c == EOF && std::ferror(stdin)) return false;
+        out = line;
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in || !std::getline(in, out)) {
+            if (!in.eof() || !out.empty()) return false;
+        }
+    }
+    if (!out.empty() && out.back() == '\r') out.pop_back();
+    return true;
+}
+
+enum class Trust_Mode { Refuse, New, Once };
+
+// Unknown certificates: --trust-new pins one never seen at the address, never a changed one;
+// --trust-once uses any for this run only.
+int32_t OPCUA_SEARCH_CALL Trust_Hook(const opcua_certificate_info* info, void* context)
+{
+    switch (*static_cast<const Trust_Mode*>(context)) {
+    case Trust_Mode::Once: return OPCUA_TRUST_ONCE;
+    case Trust_Mode::New: return info->replaces_pinned ? OPCUA_TRUST_REJECT : OPCUA_TRUST_ALWAYS;
+    case Trust_Mode::Refuse: break;
+    }
+    return OPCUA_TRUST_REJECT;
+}
+
 std::string Identifier_Text(const opcua_structure& v)
 {
     switch (v.identifierType) {
@@ -72,8 +109,11 @@ std::string Identifier_Text(const opcua_structure& v)
 
 int Run_Scan_Command(int argc, char** argv)
 {
-    std::string url, auth = "anonymous", user, password, cert_file, key_file, security = "None", policy, pki;
-    bool have_url = false;
+    std::string url, auth = "anonymous", user, password, password_file, cert_file, key_file, security = "None",
+                policy, pki;
+    bool have_url = false, have_password = false, allow_plain = false;
+    Trust_Mode trust = Trust_Mode::Refuse;
+    int trust_options = 0;
     for (int i = 0; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -84,7 +124,13 @@ int Run_Scan_Command(int argc, char** argv)
         bool ok = true;
         if (a == "--auth") ok = value(auth);
         else if (a == "--user") ok = value(user);
-        else if (a == "--password") ok = value(password);
+        else if (a == "--password") ok = have_password = value(password);
+        else if (a == "--password-file") ok = value(password_file);
+        else if (a == "--allow-plain-password") allow_plain = true;
+        else if (a == "--trust-new" || a == "--trust-once") {
+            trust = a == "--trust-new" ? Trust_Mode::New : Trust_Mode::Once;
+            ++trust_options;
+        }
         else if (a == "--cert") ok = value(cert_file);
         else if (a == "--key") ok = value(key_file);
         else if (a == "--security") ok = value(security);
@@ -107,6 +153,16 @@ int Run_Scan_Command(int argc, char** argv)
     int policy_code = policy.empty() ? (security_code == 0 ? 0 : 3) : Policy_Code(policy);
     if (policy_code < 0) return Usage_Error("unknown security policy " + policy);
     if (auth_code == 1 && user.empty()) return Usage_Error("--auth user needs --user");
+    if (have_password && !password_file.empty()) return Usage_Error("give --password or --password-file, not both");
+    if (trust_options > 1) return Usage_Error("give --trust-new or --trust-once, not both");
+    if (!password_file.empty()) {
+        if (!Read_Password(password_file, password)) {
+            std::fprintf(stderr, "error: cannot read password file %s\n", password_file.c_str());
+            return 1;
+        }
+    } else if (!have_password) {
+        if (const char* env = std::getenv("SWX9K41_PASSWORD")) password = env;
+    }
 
     std::string cert_pem, key_pem;
     if (auth_code == 2) {
@@ -121,6 +177,8 @@ int Run_Scan_Command(int argc, char** argv)
         }
     }
     if (!pki.empty()) opcua_set_pki_folder(pki.c_str());
+    opcua_set_allow_plain_password(allow_plain ? 1 : 0);
+    opcua_set_trust_hook(Trust_Hook, &trust);
 
     opcua_server_to_discover server{};
     server.server_address = url.c_str();
@@ -133,8 +191,18 @@ int Run_Scan_Command(int argc, char** argv)
     server.security_policy = policy_code;
 
     int32_t n = opcua_client_begin(server);
+    opcua_set_trust_hook(nullptr, nullptr);
     if (n < 0) {
-        std::fprintf(stderr, "error: %s\n", opcua_last_error());
+        const std::string why = opcua_last_error();
+        std::fprintf(stderr, "error: %s\n", why.c_str());
+        if (why.find("is not trusted (SHA-256") != std::string::npos)
+            std::fputs("hint: check the fingerprint with the server's administrator, then scan again with "
+                       "--trust-new to trust it from now on or --trust-once for this scan only\n", stderr);
+        else if (why.find("certificate changed at") != std::string::npos)
+            std::fputs("hint: a changed certificate is trusted only by moving it from rejected/ to trusted/ "
+                       "once its fingerprint is confirmed\n", stderr);
+        else if (why.rfind(OPCUA_SEARCH_PLAIN_PASSWORD_REFUSED, 0) == 0)
+            std::fputs("hint: --allow-plain-password sends it anyway, readable by anyone on the network\n", stderr);
         return 1;
     }
     std::string out;

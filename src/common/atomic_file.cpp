@@ -30,10 +30,15 @@ bool Replace_File(const QString& from, const QString& to, QString& reason)
 }
 
 // Writes `data` to `path` through a temporary file; false with the reason.
-bool Save(const QString& path, const QByteArray& data, QString& reason)
+// An owner-only file is restricted while still empty; an existing target's wider permissions are
+// not carried over.
+bool Save(const QString& path, const QByteArray& data, QString& reason, File_Access access)
 {
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+    const bool opened = file.open(QIODevice::WriteOnly);
+    const bool restricted = opened && (access == File_Access::Default ||
+                                       file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (restricted && file.write(data) == data.size() && file.commit())
         return true;
     reason = file.errorString();
     file.cancelWriting();
@@ -42,10 +47,10 @@ bool Save(const QString& path, const QByteArray& data, QString& reason)
 
 } // namespace
 
-bool Write_File_Atomic(const QString& path, const QByteArray& data, QString* error)
+bool Write_File_Atomic(const QString& path, const QByteArray& data, QString* error, File_Access access)
 {
     QString reason;
-    if (Save(path, data, reason))
+    if (Save(path, data, reason, access))
         return true;
     if (error)
         *error = QStringLiteral("Cannot write the file %1: %2").arg(path, reason);
@@ -63,7 +68,7 @@ bool Write_Files_Together(const std::vector<File_Content>& files, QString* error
     for (const File_Content& f : files) {
         const QString temp = f.Path + QStringLiteral(".new");
         QString reason;
-        if (!Save(temp, f.Data, reason)) {
+        if (!Save(temp, f.Data, reason, f.Access)) {
             if (error)
                 *error = QStringLiteral("Cannot write the file %1: %2").arg(Native(f.Path), reason);
             remove_temps(0);
@@ -95,7 +100,7 @@ bool Write_Files_Together(const std::vector<File_Content>& files, QString* error
         for (std::size_t j = 0; j < i; ++j) {
             const QString& path = files[j].Path;
             QString ignored;
-            const bool back = known[j] && (before[j] ? Save(path, *before[j], ignored) : QFile::remove(path));
+            const bool back = known[j] && (before[j] ? Save(path, *before[j], ignored, files[j].Access) : QFile::remove(path));
             (back ? restored : mismatched).append(Native(path));
         }
         if (!restored.isEmpty())

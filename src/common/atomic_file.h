@@ -7,13 +7,19 @@
 
 namespace swx {
 
+// Who may read a written file: whoever the system's defaults let, or only its owner (files that
+// hold passwords or keys). Owner-only is set on the temporary file before its first byte.
+enum class File_Access { Default, Owner_Only };
+
 // Writes `data` to `path` atomically. On failure returns false and, when `error` is given,
 // a readable reason naming the file.
-bool Write_File_Atomic(const QString& path, const QByteArray& data, QString* error = nullptr);
+bool Write_File_Atomic(const QString& path, const QByteArray& data, QString* error = nullptr,
+                       File_Access access = File_Access::Default);
 
 struct File_Content {
     QString Path;
     QByteArray Data;
+    File_Access Access = File_Access::Default;
 };
 
 // Writes files that belong together. Each goes whole to a temporary file beside its target

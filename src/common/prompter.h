@@ -2,12 +2,27 @@
 // Every message box and question of the configurator goes through a Prompter, so that the
 // windows can be driven by tests that read the messages and give prepared answers.
 #include <QString>
+#include <QStringList>
 
 namespace swx {
+
+// A server certificate that is not trusted yet, as the user is asked about it.
+struct Certificate_Question {
+    QString Server_Address;
+    QString Subject, Issuer;
+    QString Valid_From, Valid_To;
+    QString Fingerprint;         // SHA-256, "AB:CD:..."
+    QString Application_Uri;
+    QString Host_Names;
+    QStringList Problems;        // empty: none found
+    bool Replaces_Pinned = false;
+    QString Pinned_Fingerprint;  // the certificate trusted so far for the address
+};
 
 class Prompter {
 public:
     enum class Answer { Ok, Yes, No, Cancel };
+    enum class Trust { Reject, Once, Always };
 
     virtual ~Prompter() = default;
     // Error box with an OK button.
@@ -22,6 +37,13 @@ public:
     virtual Answer Ask_Yes_No_Cancel(const QString& text) = 0;
     // Confirmation box with OK and Cancel: returns Ok or Cancel.
     virtual Answer Ask_Ok_Cancel(const QString& text) = 0;
+    // The certificate's details with its problems and Reject, Trust once and Trust always. A
+    // prompter that cannot show it refuses.
+    virtual Trust Ask_Trust(const Certificate_Question& question)
+    {
+        (void)question;
+        return Trust::Reject;
+    }
 };
 
 } // namespace swx

@@ -166,9 +166,10 @@ QByteArray Xml_To_Bytes(const pugi::xml_document& doc, bool declaration)
     return std::move(out.Out);
 }
 
-bool Save_Xml_File(const pugi::xml_document& doc, const QString& path, QString* error, bool declaration)
+bool Save_Xml_File(const pugi::xml_document& doc, const QString& path, QString* error, bool declaration,
+                   File_Access access)
 {
-    return Write_File_Atomic(path, Xml_To_Bytes(doc, declaration), error);
+    return Write_File_Atomic(path, Xml_To_Bytes(doc, declaration), error, access);
 }
 
 } // namespace swx

@@ -2,6 +2,7 @@
 // Small helpers over pugixml for the project's XML files: loading with a clear difference between
 // a missing file and a malformed one, Qt-string access to element text and attributes, and
 // atomic saving.
+#include "common/atomic_file.h"
 #include <QString>
 #include <QStringList>
 #include <pugixml.hpp>
@@ -70,6 +71,6 @@ private:
 QByteArray Xml_To_Bytes(const pugi::xml_document& doc, bool declaration = false);
 // Saves `doc` atomically to `path`; on failure returns false with a reason naming the file.
 bool Save_Xml_File(const pugi::xml_document& doc, const QString& path, QString* error = nullptr,
-                   bool declaration = false);
+                   bool declaration = false, File_Access access = File_Access::Default);
 
 } // namespace swx

@@ -279,7 +279,11 @@ const QString Text_Cut_Error =
     QStringLiteral("text cut: the texts of bank 2 together would be longer than bank 2");
 
 // A text field of the area: its address and the zero-terminated text found there.
-Json Text_Json(const Bytes& b2, std::uint32_t address, Text_Budget& budget)
+// Secret texts (passwords, private keys) read "***" unless shown; an empty one stays empty, so
+// that the dump still tells a set secret from a missing one.
+enum class Secret { No, Masked, Shown };
+
+Json Text_Json(const Bytes& b2, std::uint32_t address, Text_Budget& budget, Secret secret = Secret::No)
 {
     Json t = Json::Obj();
     t.Add("address", Json::Str(Hex_Address(address)));
@@ -294,7 +298,7 @@ Json Text_Json(const Bytes& b2, std::uint32_t address, Text_Budget& budget)
     const qint64 allowed = budget.Left();
     const QString text = b2.Zero_Text(at, allowed, &length, &terminated);
     budget.Take(text.size());
-    t.Add("text", Json::Str(text));
+    t.Add("text", Json::Str(secret == Secret::Masked && !text.isEmpty() ? QStringLiteral("***") : text));
     if (text.size() < length)
         t.Add("error", Json::Str(Text_Cut_Error));
     else if (!terminated)
@@ -370,7 +374,7 @@ Json Variable_Json(const Bytes& b2, qint64 at, Text_Budget& budget)
     return v;
 }
 
-Json Area_Json(const Bytes& b2)
+Json Area_Json(const Bytes& b2, Secret secrets)
 {
     constexpr qint64 base = area::Offset;
     Text_Budget budget(b2.Size());
@@ -406,9 +410,9 @@ Json Area_Json(const Bytes& b2)
         s.Add("user_pass_auth_flag", Json::Num(auth));
         s.Add("authorization", Json::Str(Authorization_To_Text(int(auth))));
         s.Add("username", Text_Json(b2, b2.U32(at + area::User_Name), budget));
-        s.Add("password", Text_Json(b2, b2.U32(at + area::Password), budget));
+        s.Add("password", Text_Json(b2, b2.U32(at + area::Password), budget, secrets));
         s.Add("cert", Text_Json(b2, b2.U32(at + area::Cert), budget));
-        s.Add("priv_key", Text_Json(b2, b2.U32(at + area::Priv_Key), budget));
+        s.Add("priv_key", Text_Json(b2, b2.U32(at + area::Priv_Key), budget, secrets));
         s.Add("security_type", Json::Num(type));
         s.Add("security_type_text", Json::Str(type >= 1 && type <= 3 ? Security_Type_To_Text(int(type) - 1) : QString()));
         s.Add("security_policy", Json::Num(policy));
@@ -436,7 +440,7 @@ Json Area_Json(const Bytes& b2)
     return j;
 }
 
-Json Bank2_Json(const Bytes& b1, const Bytes& b2)
+Json Bank2_Json(const Bytes& b1, const Bytes& b2, Secret secrets)
 {
     Json j = Json::Obj();
     j.Add("size", Json::Num(b2.Size()));
@@ -454,18 +458,18 @@ Json Bank2_Json(const Bytes& b1, const Bytes& b2)
         tables.Add(Table_Names[t], std::move(records));
     }
     j.Add("tables", std::move(tables));
-    j.Add("opcua", Area_Json(b2));
+    j.Add("opcua", Area_Json(b2, secrets));
     return j;
 }
 
 } // namespace
 
-QByteArray Dump_Banks_Json(const QByteArray& bank1, const QByteArray& bank2)
+QByteArray Dump_Banks_Json(const QByteArray& bank1, const QByteArray& bank2, bool show_secrets)
 {
     const Bytes b1(bank1), b2(bank2);
     Json root = Json::Obj();
     root.Add("bank1", Bank1_Json(b1));
-    root.Add("bank2", Bank2_Json(b1, b2));
+    root.Add("bank2", Bank2_Json(b1, b2, show_secrets ? Secret::Shown : Secret::Masked));
     QString out;
     Write(out, root, 0);
     out += u'\n';

@@ -9,6 +9,7 @@
 namespace swx::image {
 
 // The JSON text (UTF-8, two-blank indentation, fields in layout order) of bank 1 and bank 2.
-QByteArray Dump_Banks_Json(const QByteArray& bank1, const QByteArray& bank2);
+// The servers' passwords and private keys read "***" unless `show_secrets`.
+QByteArray Dump_Banks_Json(const QByteArray& bank1, const QByteArray& bank2, bool show_secrets = false);
 
 } // namespace swx::image

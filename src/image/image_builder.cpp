@@ -60,9 +60,12 @@ bool Write_Bank_Files(const QString& projectDir, const Bank_Images& banks, QStri
         return false;
     }
     // The two banks belong together: both are written whole before either replaces its file, and
-    // a bank 2 that cannot take its place brings the earlier bank 1 back.
-    return Write_Files_Together({{binDir + QLatin1Char('/') + QLatin1String(project_files::Bank1), banks.Bank1},
-                                 {binDir + QLatin1Char('/') + QLatin1String(project_files::Bank2), banks.Bank2}},
+    // a bank 2 that cannot take its place brings the earlier bank 1 back. The banks carry the
+    // OPC UA passwords and keys: only their owner may read them.
+    return Write_Files_Together({{binDir + QLatin1Char('/') + QLatin1String(project_files::Bank1), banks.Bank1,
+                                  File_Access::Owner_Only},
+                                 {binDir + QLatin1Char('/') + QLatin1String(project_files::Bank2), banks.Bank2,
+                                  File_Access::Owner_Only}},
                                 error);
 }
 

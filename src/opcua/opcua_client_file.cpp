@@ -348,7 +348,8 @@ bool Save_OPC_UA_Client(const QString& path, const OPC_UA_Server_List& list, QSt
 {
     pugi::xml_document doc;
     Build_OPC_UA_Client_Xml(list, doc);
-    return Save_Xml_File(doc, path, error);
+    // The file holds passwords and private keys: only its owner may read it.
+    return Save_Xml_File(doc, path, error, false, File_Access::Owner_Only);
 }
 
 } // namespace swx

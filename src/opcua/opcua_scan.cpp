@@ -82,7 +82,7 @@ Scan_Runner::~Scan_Runner()
         Worker.join();
 }
 
-bool Scan_Runner::Start(std::shared_ptr<const Server_To_Discover> server)
+bool Scan_Runner::Start(std::shared_ptr<const Server_To_Discover> server, const Scan_Consent& consent)
 {
     if (Busy || !server)
         return false;
@@ -90,6 +90,7 @@ bool Scan_Runner::Start(std::shared_ptr<const Server_To_Discover> server)
         Worker.join();
     Last = Scan_Result();
     Current = std::make_shared<Shared>();
+    Current->Consent = consent;
     Busy = true;
     const unsigned generation = ++Generation;
     Worker = std::thread([this, shared = Current, server = std::move(server), generation] {
@@ -106,15 +107,49 @@ bool Scan_Runner::Start(std::shared_ptr<const Server_To_Discover> server)
     return true;
 }
 
+// Runs on the worker inside Client_Begin: the window cannot ask there, so a certificate not
+// agreed to before is refused and kept for the question after the scan. The one the user
+// answered gets that answer.
+int32_t OPCUA_SEARCH_CALL Scan_Runner::Trust_Hook(const opcua_certificate_info* info, void* context)
+{
+    Shared& shared = *static_cast<Shared*>(context);
+    const QString fingerprint = QString::fromUtf8(info->sha256_fingerprint);
+    if (!fingerprint.isEmpty() && fingerprint == shared.Consent.Fingerprint)
+        return shared.Consent.Trust;
+    Certificate_Question q;
+    q.Server_Address = QString::fromUtf8(info->server_address);
+    q.Subject = QString::fromUtf8(info->subject);
+    q.Issuer = QString::fromUtf8(info->issuer);
+    q.Valid_From = QString::fromUtf8(info->valid_from);
+    q.Valid_To = QString::fromUtf8(info->valid_to);
+    q.Fingerprint = fingerprint;
+    q.Application_Uri = QString::fromUtf8(info->application_uri);
+    q.Host_Names = QString::fromUtf8(info->host_names);
+    q.Problems = QString::fromUtf8(info->problems).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    q.Replaces_Pinned = info->replaces_pinned != 0;
+    q.Pinned_Fingerprint = QString::fromUtf8(info->pinned_sha256_fingerprint);
+    shared.Result.Untrusted = std::move(q);
+    return OPCUA_TRUST_REJECT;
+}
+
 void Scan_Runner::Run(const Search_Library& lib, const opcua_server_to_discover& server, Shared& shared)
 {
     Scan_Result& r = shared.Result;
     try {
         if (!shared.Stop) {
+            if (lib.Set_Trust_Hook)
+                lib.Set_Trust_Hook(&Scan_Runner::Trust_Hook, &shared);
+            if (lib.Set_Allow_Plain_Password)
+                lib.Set_Allow_Plain_Password(shared.Consent.Allow_Plain_Password ? 1 : 0);
             r.Count = lib.Client_Begin(server);
+            if (lib.Set_Trust_Hook)
+                lib.Set_Trust_Hook(nullptr, nullptr);
             if (r.Count < 0) {
                 const char* why = lib.Last_Error();
                 r.Error = why ? QString::fromUtf8(why) : QString();
+                r.Plain_Password_Refused = r.Error.startsWith(QLatin1String(OPCUA_SEARCH_PLAIN_PASSWORD_REFUSED));
+            } else {
+                r.Untrusted.reset();
             }
             // The records are fetched here too, so the window's thread never waits for the
             // library. A count beyond what memory holds ends in the catch below.

@@ -2,6 +2,7 @@
 // A scan of one OPC UA server through the search library, run on a thread of its own so that the
 // window stays responsive: the records it returns, kept with copies of their texts, and the runner
 // that starts, cancels and delivers a scan.
+#include "common/prompter.h"
 #include "opcua/opcua_search_library.h"
 #include "opcua/opcua_search_records.h"
 
@@ -14,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -59,6 +61,18 @@ struct Scan_Result {
     // The library's reason when Count < 0.
     QString Error;
     Scan_List List;
+    // The scan failed on a server certificate not trusted yet: the user is asked about it.
+    std::optional<Certificate_Question> Untrusted;
+    // The scan failed before sending a password in clear text.
+    bool Plain_Password_Refused = false;
+};
+
+// What the user allowed for one scan after a question: the certificate with this fingerprint
+// (trusted once or always), and a password sent in clear text.
+struct Scan_Consent {
+    QString Fingerprint;
+    int32_t Trust = OPCUA_TRUST_REJECT;
+    bool Allow_Plain_Password = false;
 };
 
 // Runs one scan at a time on a worker thread: Client_Begin, then Return_Variable for every index,
@@ -74,7 +88,7 @@ public:
 
     // Starts a scan of `server`, whose texts the runner keeps alive until the scan is over. False
     // while another scan runs.
-    bool Start(std::shared_ptr<const Server_To_Discover> server);
+    bool Start(std::shared_ptr<const Server_To_Discover> server, const Scan_Consent& consent = {});
     bool Running() const { return Busy; }
     // Asks the running scan to stop; it finishes with Cancelled, within about a second.
     void Cancel();
@@ -96,8 +110,10 @@ private:
         bool Done = false;
         std::atomic<bool> Stop{false};
         Scan_Result Result;
+        Scan_Consent Consent;
     };
     static void Run(const Search_Library& lib, const opcua_server_to_discover& server, Shared& shared);
+    static int32_t OPCUA_SEARCH_CALL Trust_Hook(const opcua_certificate_info* info, void* context);
     void Deliver(unsigned generation);
     void Wait_For_Worker();
 

@@ -270,6 +270,7 @@ void TFOPC_UA_Scan_Server::Start_Scan()
     List_Var.clear();
     Empty_Reason.clear();
     Reason_Is_Error = false;
+    Consent = Scan_Consent();
     Runner.Start(Server);
     Set_Scanning(true);
     Timer_ScanTimer();
@@ -306,6 +307,8 @@ void TFOPC_UA_Scan_Server::Scan_Finished()
     Set_Scanning(false);
     if (r.Cancelled) {
         Empty_Reason = t[1521];                    // "Scan cancelled"
+    } else if (r.Count < 0 && Ask_Consent(r)) {
+        return;                                    // scanned again with the user's consent
     } else if (r.Count < 0) {
         Empty_Reason = t[1522] + r.Error;          // "Scan failed: "
         Reason_Is_Error = true;
@@ -314,6 +317,37 @@ void TFOPC_UA_Scan_Server::Scan_Finished()
     }
     List_Var = std::move(r.List);
     Show_Variables_List();
+}
+
+bool TFOPC_UA_Scan_Server::Ask_Consent(const Scan_Result& r)
+{
+    Scan_Consent& consent = Consent;
+    if (r.Untrusted) {
+        if (r.Untrusted->Fingerprint == consent.Fingerprint)
+            return false;
+        const Prompter::Trust answer = Ctx.Ask.Ask_Trust(*r.Untrusted);
+        if (answer == Prompter::Trust::Reject)
+            return false;
+        consent.Fingerprint = r.Untrusted->Fingerprint;
+        consent.Trust = answer == Prompter::Trust::Always ? OPCUA_TRUST_ALWAYS : OPCUA_TRUST_ONCE;
+    } else if (r.Plain_Password_Refused) {
+        const QString question =
+            QStringLiteral("The password would travel in clear text: neither the connection nor the server's "
+                           "log-on policy encrypts it, so anyone on the network could read it.\n\n"
+                           "Send the password anyway?");
+        if (consent.Allow_Plain_Password || Ctx.Ask.Ask_Yes_No(question) != Prompter::Answer::Yes)
+            return false;
+        consent.Allow_Plain_Password = true;
+    } else {
+        return false;
+    }
+    Model.Erase_Table();
+    List_Var.clear();
+    Runner.Start(Server, consent);
+    Set_Scanning(true);
+    Timer_ScanTimer();
+    Timer_Scan->start();
+    return true;
 }
 
 void TFOPC_UA_Scan_Server::Update_Status()

@@ -75,6 +75,9 @@ public:
 private:
     void Timer_ScanTimer();
     void Scan_Finished();
+    // After a scan refused for an untrusted certificate or a clear-text password: asks the user
+    // and, when allowed, scans again; false when the failure stands.
+    bool Ask_Consent(const Scan_Result& r);
     void Btn_CancelClick();
     void Update_Status();
     void Set_Scanning(bool scanning);
@@ -82,6 +85,8 @@ private:
 
     App_Context& Ctx;
     Scan_Runner Runner;
+    // What the user allowed for the scans of this opening.
+    Scan_Consent Consent;
     // Why the list is empty after the last scan (no variable, failure, cancel); empty otherwise.
     QString Empty_Reason;
     bool Reason_Is_Error = false;

@@ -4,8 +4,9 @@ namespace swx {
 
 const Search_Library& Real_Search_Library()
 {
-    static const Search_Library library{opcua_client_begin, opcua_return_variable, opcua_last_error,
-                                        opcua_scan_progress, opcua_cancel};
+    static const Search_Library library{opcua_client_begin,  opcua_return_variable,   opcua_last_error,
+                                        opcua_scan_progress, opcua_cancel,            opcua_set_trust_hook,
+                                        opcua_set_allow_plain_password};
     return library;
 }
 

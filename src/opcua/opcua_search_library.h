@@ -14,6 +14,9 @@ struct Search_Library {
     // Progress and cancel: callable from any thread while Client_Begin runs.
     void(OPCUA_SEARCH_CALL* Scan_Progress)(int32_t* variables_found, int32_t* nodes_browsed);
     void(OPCUA_SEARCH_CALL* Cancel)();
+    // The trust hook and the consent to a clear-text password of later scans.
+    void(OPCUA_SEARCH_CALL* Set_Trust_Hook)(opcua_trust_hook hook, void* context);
+    void(OPCUA_SEARCH_CALL* Set_Allow_Plain_Password)(int32_t allow);
 };
 
 // The library the program is linked with.

@@ -4,6 +4,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -284,6 +289,73 @@ Prompter::Answer Message_Box_Prompter::Ask_Ok_Cancel(const QString& text)
                    == QMessageBox::Ok
                ? Answer::Ok
                : Answer::Cancel;
+}
+
+Prompter::Trust Message_Box_Prompter::Ask_Trust(const Certificate_Question& q)
+{
+    QDialog dialog(Parent_Window());
+    dialog.setWindowTitle(q.Replaces_Pinned ? QStringLiteral("Server certificate changed")
+                                            : QStringLiteral("Unknown server certificate"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto add_label = [&](QLayout* to, const QString& text, const QString& name, const QString& style = QString()) {
+        auto* label = new QLabel(text, &dialog);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAccessibleName(name);
+        if (!style.isEmpty())
+            label->setStyleSheet(style);
+        to->addWidget(label);
+        return label;
+    };
+    if (q.Replaces_Pinned)
+        add_label(layout,
+                  QStringLiteral("Warning: the server at %1 shows another certificate than the one trusted "
+                                 "before. Someone may be impersonating it.\nTrusted so far (SHA-256): %2\n"
+                                 "Shown now (SHA-256): %3")
+                      .arg(q.Server_Address, q.Pinned_Fingerprint, q.Fingerprint),
+                  QStringLiteral("Changed certificate warning"), QStringLiteral("color: #B00000; font-weight: bold;"));
+    else
+        add_label(layout, QStringLiteral("The server at %1 shows a certificate that is not trusted yet.").arg(q.Server_Address),
+                  QStringLiteral("Question"));
+    auto* form = new QFormLayout;
+    const std::pair<const char*, QString> rows[] = {
+        {"Subject", q.Subject},         {"Issuer", q.Issuer},           {"Valid from", q.Valid_From},
+        {"Valid to", q.Valid_To},       {"SHA-256", q.Fingerprint},     {"Application URI", q.Application_Uri},
+        {"Host names", q.Host_Names},
+    };
+    for (const auto& [caption, value] : rows) {
+        auto* label = new QLabel(value, &dialog);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setWordWrap(true);
+        label->setAccessibleName(QLatin1String(caption));
+        auto* name = new QLabel(QLatin1String(caption) + QLatin1Char(':'), &dialog);
+        name->setAccessibleName(QLatin1String(caption));
+        name->setBuddy(label);
+        form->addRow(name, label);
+    }
+    layout->addLayout(form);
+    if (q.Problems.isEmpty())
+        add_label(layout, QStringLiteral("No problem found."), QStringLiteral("Problems"));
+    else
+        add_label(layout, QStringLiteral("Problems:\n- ") + q.Problems.join(QStringLiteral("\n- ")),
+                  QStringLiteral("Problems"), QStringLiteral("color: #B00000;"));
+    auto* buttons = new QHBoxLayout;
+    Trust answer = Trust::Reject;
+    const std::pair<const char*, Trust> choices[] = {
+        {"Reject", Trust::Reject}, {"Trust once", Trust::Once}, {"Trust always", Trust::Always}};
+    for (const auto& [caption, value] : choices) {
+        auto* button = new QPushButton(QLatin1String(caption), &dialog);
+        button->setAccessibleName(QLatin1String(caption));
+        button->setAutoDefault(value == Trust::Reject);
+        button->setDefault(value == Trust::Reject);
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&dialog, &answer, v = value] {
+            answer = v;
+            dialog.accept();
+        });
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    return dialog.exec() == QDialog::Accepted ? answer : Trust::Reject;
 }
 
 } // namespace swx

@@ -93,6 +93,7 @@ public:
     Answer Ask_Yes_No(const QString& text) override;
     Answer Ask_Yes_No_Cancel(const QString& text) override;
     Answer Ask_Ok_Cancel(const QString& text) override;
+    Trust Ask_Trust(const Certificate_Question& question) override;
 };
 
 } // namespace swx

@@ -4,6 +4,7 @@
 #include "image/bank_dump.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,7 +94,13 @@ TEST(OpcUaCli, BuildThenDumpTheRichProject)
     ASSERT_EQ(bank2.size(), 57344 + 392);
     EXPECT_EQ(bank2.mid(0xE0A8 + 4, 16).toHex(), "912b967275fae64a8d28b404dc7daf63");
 
-    const swx::test::Cli_Run dumped = swx::test::Run_Cli({"dump", dir.path()});
+    // The banks hold the servers' passwords and keys: only their owner may read them.
+    for (const char* bank : {"bin/bank1.bin", "bin/bank2.bin"})
+        EXPECT_EQ(QFile::permissions(dir.filePath(QLatin1String(bank))),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser)
+            << bank;
+
+    const swx::test::Cli_Run dumped = swx::test::Run_Cli({"dump", dir.path(), "--show-secrets"});
     ASSERT_EQ(dumped.Exit, 0) << dumped.Err.toStdString();
     QJsonParseError parse_error;
     const QJsonDocument doc = QJsonDocument::fromJson(dumped.Out, &parse_error);
@@ -226,6 +233,19 @@ TEST(OpcUaCli, BuildThenDumpTheRichProject)
     EXPECT_EQ(s3["security_policy"], 5);
     EXPECT_EQ(s3["num_requests"], 1);
     EXPECT_EQ(s3["requests_address"], "0x8E114");
+
+    // Without --show-secrets the passwords and keys that are set read "***"; the other texts stay.
+    const swx::test::Cli_Run masked = swx::test::Run_Cli({"dump", dir.path()});
+    ASSERT_EQ(masked.Exit, 0) << masked.Err.toStdString();
+    EXPECT_FALSE(masked.Out.contains("\"s3\"")) << "password shown";
+    EXPECT_FALSE(masked.Out.contains("\"KEY\"")) << "private key shown";
+    const QJsonArray masked_servers = QJsonDocument::fromJson(masked.Out)["bank2"]["opcua"]["servers"].toArray();
+    ASSERT_EQ(masked_servers.size(), servers.size());
+    EXPECT_EQ(masked_servers[0]["password"], Text("0x8E15D", "***"));
+    EXPECT_EQ(masked_servers[0]["priv_key"], Text("0x8E138", ""));
+    EXPECT_EQ(masked_servers[1]["password"], Text("0x8E138", ""));
+    EXPECT_EQ(masked_servers[1]["priv_key"], Text("0x8E175", "***"));
+    EXPECT_EQ(masked_servers[1]["cert"], Text("0x8E16E", "CERT\nX"));
 }
 
 TEST(OpcUaCli, BuildRefusesAnAreaBeyondTheBankWithTheExcess)
@@ -312,7 +332,7 @@ TEST(OpcUaDump, RuleRecordsAndDamagedBanks)
                                         "0A010000 00000000");
     ASSERT_EQ(one_text.size(), 0x16CD8);
     one_text += QByteArray(20000, 'A') + '\0';
-    const QByteArray out = image::Dump_Banks_Json(bank1, one_text);
+    const QByteArray out = image::Dump_Banks_Json(bank1, one_text, true);
     EXPECT_LT(out.size(), 10 * one_text.size()); // unbounded, the texts alone would take 20 MB
     const QJsonDocument cut = QJsonDocument::fromJson(out);
     const QJsonObject cut_area = cut["bank2"]["opcua"].toObject();

@@ -39,6 +39,13 @@ public:
     static inline std::string Address, User, Password;
     static inline int32_t Authorization = -1, Security_Type = -1, Security_Policy = -1;
     static inline std::atomic<int32_t> Found{0}, Browsed{0};
+    // The scan meets a certificate not trusted yet (replacing a pinned one when Changed_Cert) and
+    // asks the trust hook; a refusal fails the scan as the real library does.
+    static inline bool Untrusted_Cert = false, Changed_Cert = false;
+    // The scan would send the password in clear text: it fails unless allowed.
+    static inline bool Plain_Password = false;
+    static inline std::vector<int32_t> Trust_Answers;   // what the hook answered, scan by scan
+    static inline std::vector<bool> Plain_Allowed;      // the consent each scan had
 
     static void Reset()
     {
@@ -60,6 +67,12 @@ public:
         Found = 0;
         Browsed = 0;
         Last_Error.clear();
+        Untrusted_Cert = Changed_Cert = Plain_Password = false;
+        Trust_Answers.clear();
+        Plain_Allowed.clear();
+        Hook = nullptr;
+        Hook_Context = nullptr;
+        Allow_Plain = false;
     }
 
     static void Open_Gate()
@@ -77,7 +90,8 @@ public:
 
     static const Search_Library& Library()
     {
-        static const Search_Library table{Begin, Return_Variable, Get_Last_Error, Progress, Cancel};
+        static const Search_Library table{Begin,  Return_Variable, Get_Last_Error,          Progress,
+                                          Cancel, Set_Hook,        Set_Allow_Plain_Password};
         return table;
     }
 
@@ -106,6 +120,21 @@ private:
     static inline bool Released = false;
     static inline bool Cancelled = false;
     static inline std::string Last_Error;
+    static inline opcua_trust_hook Hook = nullptr;
+    static inline void* Hook_Context = nullptr;
+    static inline bool Allow_Plain = false;
+
+    static void OPCUA_SEARCH_CALL Set_Hook(opcua_trust_hook hook, void* context)
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Hook = hook;
+        Hook_Context = context;
+    }
+    static void OPCUA_SEARCH_CALL Set_Allow_Plain_Password(int32_t allow)
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        Allow_Plain = allow != 0;
+    }
 
     static int32_t OPCUA_SEARCH_CALL Begin(opcua_server_to_discover server)
     {
@@ -119,6 +148,31 @@ private:
         Security_Type = server.security_type;
         Security_Policy = server.security_policy;
         Changed.wait(guard, [] { return !Gate_Closed; });
+        if (Untrusted_Cert) {
+            opcua_certificate_info info{};
+            info.server_address = "opc.tcp://10.0.0.7:4840";
+            info.subject = "CN=Line 3 PLC";
+            info.issuer = "CN=Line 3 PLC";
+            info.valid_from = "2020-01-01 00:00:00 UTC";
+            info.valid_to = "2021-01-01 00:00:00 UTC";
+            info.sha256_fingerprint = "AA:BB";
+            info.application_uri = "urn:plc";
+            info.host_names = "plc3";
+            info.problems = "expired on 2021-01-01 00:00:00 UTC\nissued for plc3, not for 10.0.0.7";
+            info.replaces_pinned = Changed_Cert ? 1 : 0;
+            info.pinned_sha256_fingerprint = Changed_Cert ? "CC:DD" : "";
+            const int32_t answer = Hook ? Hook(&info, Hook_Context) : OPCUA_TRUST_REJECT;
+            Trust_Answers.push_back(answer);
+            if (answer != OPCUA_TRUST_ONCE && answer != OPCUA_TRUST_ALWAYS) {
+                Last_Error = "the server certificate of 10.0.0.7:4840 is not trusted (SHA-256 AA:BB)";
+                return -1;
+            }
+        }
+        Plain_Allowed.push_back(Allow_Plain);
+        if (Plain_Password && !Allow_Plain) {
+            Last_Error = std::string(OPCUA_SEARCH_PLAIN_PASSWORD_REFUSED) + ": neither the channel nor the token policy";
+            return -1;
+        }
         Running = true;
         Cancelled = false;
         Released = false;

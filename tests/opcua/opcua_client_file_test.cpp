@@ -5,6 +5,7 @@
 #include "texts/text_table.h"
 #include "support/test_support.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -287,6 +288,9 @@ TEST(OpcUaClientFile, LoadAndSaveKeepEveryValueButTheNormalisedOnes)
     ASSERT_TRUE(expected.load_string(Rich_File_Saved));
     Expect_Same_Tree(expected.document_element(), saved.document_element());
     EXPECT_FALSE(test::Read_File(path).startsWith("<?xml"));
+    // It holds passwords and keys: the file read before by anyone is now its owner's only.
+    EXPECT_EQ(QFile::permissions(path),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 
     // A second round changes nothing more.
     OPC_UA_Server_List again;

@@ -429,3 +429,73 @@ TEST_F(Scan_Window, ClosingDuringAScanStopsTheScanFirst)
 }
 
 } // namespace
+
+namespace {
+
+// A certificate not trusted yet: the window asks through the Prompter with the details and the
+// problems, and scans again with the answer, once or always; a refusal leaves the failure shown.
+TEST_F(Scan_Window, UntrustedCertificateIsAskedAboutAndTheAnswerCounts)
+{
+    struct Case {
+        const char* Name;
+        Prompter::Trust Answer;
+        bool Changed;
+        std::vector<int32_t> Hook_Answers;   // what the library heard, scan by scan
+        int Rows;
+    } cases[] = {
+        {"reject", Prompter::Trust::Reject, false, {OPCUA_TRUST_REJECT}, 1},
+        {"trust once", Prompter::Trust::Once, false, {OPCUA_TRUST_REJECT, OPCUA_TRUST_ONCE}, 6},
+        {"trust always, changed", Prompter::Trust::Always, true, {OPCUA_TRUST_REJECT, OPCUA_TRUST_ALWAYS}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fake_Search::Reset();
+        Fake_Search::Variables = Six_Variables();
+        Fake_Search::Untrusted_Cert = true;
+        Fake_Search::Changed_Cert = c.Changed;
+        Ask.Trust_Questions.clear();
+        Ask.Trust_Answers = {c.Answer};
+        Open_And_Scan();
+        ASSERT_EQ(Ask.Trust_Questions.size(), 1u);
+        const Certificate_Question& q = Ask.Trust_Questions[0];
+        EXPECT_EQ(S(q.Fingerprint), "AA:BB");
+        EXPECT_EQ(S(q.Subject), "CN=Line 3 PLC");
+        EXPECT_EQ(S(q.Valid_To), "2021-01-01 00:00:00 UTC");
+        EXPECT_EQ(q.Problems, QStringList({QStringLiteral("expired on 2021-01-01 00:00:00 UTC"),
+                                           QStringLiteral("issued for plc3, not for 10.0.0.7")}));
+        EXPECT_EQ(q.Replaces_Pinned, c.Changed);
+        EXPECT_EQ(S(q.Pinned_Fingerprint), c.Changed ? "CC:DD" : "");
+        EXPECT_EQ(Fake_Search::Trust_Answers, c.Hook_Answers);
+        EXPECT_EQ(Rows(), c.Rows);
+        if (c.Rows == 1) {
+            EXPECT_NE(S(Window->L_Status->text()).find("is not trusted"), std::string::npos)
+                << S(Window->L_Status->text());
+        }
+    }
+}
+
+// A password the connection would carry in clear text goes only after the user said Yes.
+TEST_F(Scan_Window, ClearTextPasswordIsSentOnlyAfterTheUserAgrees)
+{
+    for (Prompter::Answer answer : {Prompter::Answer::No, Prompter::Answer::Yes}) {
+        SCOPED_TRACE(answer == Prompter::Answer::Yes ? "yes" : "no");
+        Fake_Search::Reset();
+        Fake_Search::Variables = Six_Variables();
+        Fake_Search::Plain_Password = true;
+        Ask.Clear();
+        Ask.Answers = {answer};
+        Open_And_Scan();
+        ASSERT_EQ(Ask.Messages.size(), 1u);
+        EXPECT_EQ(S(Ask.Messages[0].Kind), "yesno");
+        EXPECT_NE(S(Ask.Messages[0].Text).find("clear text"), std::string::npos);
+        if (answer == Prompter::Answer::Yes) {
+            EXPECT_EQ(Fake_Search::Plain_Allowed, (std::vector<bool>{false, true}));
+            EXPECT_EQ(Rows(), 6);
+        } else {
+            EXPECT_EQ(Fake_Search::Plain_Allowed, (std::vector<bool>{false}));
+            EXPECT_EQ(Rows(), 1);   // the empty row under the reason
+        }
+    }
+}
+
+} // namespace

@@ -625,3 +625,102 @@ TEST_F(Wire, CancelFromAnotherThreadEndsTheScanPromptly)
 }
 
 } // namespace
+
+namespace {
+
+// A GetEndpoints answer with one endpoint: mode (1 None, 2 Sign), policy, the server
+// certificate (DER, may be empty) and the token policies (encoded).
+std::string Endpoints_Reply(const std::string& url, uint32_t mode, const std::string& policy_uri, const Bytes& cert,
+                            uint32_t token_count, const std::string& tokens)
+{
+    std::string cert_field = "FF FF FF FF ";
+    if (!cert.empty()) cert_field = Str(std::string(cert.begin(), cert.end()));
+    return Msg(51, 2, "01 00 AF 01 " + Response_Header + "01 00 00 00 " + Str(url) + Str("urn:fake") +
+                          "FF FF FF FF 02 " + Str("Fake") + "00 00 00 00 FF FF FF FF FF FF FF FF 00 00 00 00 | " +
+                          cert_field + U32(mode) + Str(policy_uri) + U32(token_count) + tokens +
+                          Str("http://opcfoundation.org/UA-Profile/Transport/uatcp-uasc-uabinary") + "00");
+}
+
+// A token policy of the given kind under the endpoint's security policy.
+std::string Token_Policy(const std::string& id, uint32_t type)
+{
+    return Str(id) + U32(type) + "FF FF FF FF FF FF FF FF FF FF FF FF ";
+}
+
+} // namespace
+
+// The endpoint list travels unsecured: a certificate slipped into it must not be pinned, even when
+// the user says "trust always", because the server never proves it holds that certificate's key.
+TEST_F(Wire, CertificateOfASpoofedEndpointListIsNeverPinned)
+{
+    const std::string other_pki = test_support::Make_Temp_Dir("spoof_cert");
+    const Bytes spoofed = Load_Or_Create_Identity(other_pki).Cert_Der;
+    std::filesystem::remove_all(other_pki);
+
+    Fake_Server server;
+    std::vector<Step> steps = Conversation(server.Url());
+    steps.resize(3);
+    steps[2].Reply = Endpoints_Reply(server.Url(), 2, "http://opcfoundation.org/UA/SecurityPolicy#Basic256Sha256",
+                                     spoofed, 1, Token_Policy("anon", 0));
+    server.Run(steps, After::Nothing);
+    Scan_Options o = Options_For(server, Pki);
+    o.Security_Type = 1;
+    o.Security_Policy = 3;
+    int asked = 0;
+    Certificate_Facts seen;
+    o.Trust = [&](const Certificate_Facts& f) {
+        ++asked;
+        seen = f;
+        return Trust_Answer::Always;
+    };
+    // The secured channel is never opened: nobody answers the second connection.
+    EXPECT_THROW(Scan(o), Error);
+    server.Wait();
+    for (const std::string& p : server.Problems) ADD_FAILURE() << p;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(seen.Sha256, Sha256_Fingerprint(spoofed));
+    EXPECT_FALSE(seen.Replaces_Pinned);
+    // The spoofed certificate names the client's host, not 127.0.0.1, and another application URI.
+    ASSERT_EQ(seen.Problems.size(), 2u);
+    EXPECT_NE(seen.Problems[0].find("not for 127.0.0.1"), std::string::npos) << seen.Problems[0];
+    EXPECT_NE(seen.Problems[1].find("the server announces urn:fake"), std::string::npos) << seen.Problems[1];
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Pki) / "trusted"));
+}
+
+// A password that neither the channel nor the token policy encrypts goes out only with consent.
+TEST_F(Wire, ClearTextPasswordNeedsConsent)
+{
+    for (bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        Fake_Server server;
+        std::vector<Step> steps = Conversation(server.Url());
+        steps[2].Reply = Endpoints_Reply(server.Url(), 1, None_Uri, Bytes(), 2,
+                                         Token_Policy("anon", 0) + Token_Policy("user", 1));
+        // With consent: CreateSession as before, then the password as it is in the user token.
+        steps[4].Expect = Msg(4, 4, "01 00 D3 01 " + Request_Header(Session_Token, 3) +
+                                        "FF FF FF FF FF FF FF FF | 00 00 00 00 | 01 00 00 00 " + Str("en") +
+                                        "01 00 44 01 01 " + U32(24) + Str("user") + Str("op") + Str("pw") +
+                                        "FF FF FF FF | FF FF FF FF FF FF FF FF");
+        steps.resize(allowed ? 5 : 3);
+        server.Run(steps, allowed ? After::Close : After::Nothing);
+        Scan_Options o = Options_For(server, Pki);
+        o.Authorization = 1;
+        o.User_Name = "op";
+        o.Password = "pw";
+        o.Allow_Plain_Password = allowed;
+        std::string why;
+        try {
+            Scan(o);
+        } catch (const Error& e) {
+            why = e.what();
+        }
+        server.Wait();
+        for (const std::string& p : server.Problems) ADD_FAILURE() << p;
+        if (allowed) {
+            EXPECT_EQ(server.Steps_Read, 5u);
+        } else {
+            EXPECT_EQ(why.rfind(OPCUA_SEARCH_PLAIN_PASSWORD_REFUSED, 0), 0u) << why;
+            EXPECT_EQ(server.Steps_Read, 3u) << "no session is created";
+        }
+    }
+}

@@ -154,6 +154,41 @@ size_t Count_Test_Variables(const std::vector<opcua::Variable>& vars, Compare co
     return count;
 }
 
+// A user certificate and key as PEM texts, made for the test.
+void Make_User_Certificate(std::string& cert_pem, std::string& key_pem)
+{
+    std::string dir = test_support::Make_Temp_Dir("user_cert");
+    opcua::Own_Identity id = opcua::Load_Or_Create_Identity(dir);
+    const unsigned char* p = id.Cert_Der.data();
+    X509* cert = d2i_X509(nullptr, &p, long(id.Cert_Der.size()));
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(bio, cert);
+    char* mem = nullptr;
+    long n = BIO_get_mem_data(bio, &mem);
+    cert_pem.assign(mem, size_t(n));
+    BIO_free(bio);
+    X509_free(cert);
+    std::ifstream in(fs::path(dir) / "own" / "private" / "client_key.pem");
+    key_pem.assign(std::istreambuf_iterator<char>(in), {});
+    fs::remove_all(dir);
+}
+
+// Certificates never met are trusted and pinned, a changed one is refused (as the command line's
+// --trust-new): the scans below meet the node-opcua server's certificate for the first time.
+int32_t OPCUA_SEARCH_CALL Trust_New(const opcua_certificate_info* info, void*)
+{
+    return info->replaces_pinned ? OPCUA_TRUST_REJECT : OPCUA_TRUST_ALWAYS;
+}
+
+class Trust_New_Environment : public ::testing::Environment {
+public:
+    void SetUp() override { opcua_set_trust_hook(Trust_New, nullptr); }
+    void TearDown() override { opcua_set_trust_hook(nullptr, nullptr); }
+};
+
+const ::testing::Environment* const Trust_Environment =
+    ::testing::AddGlobalTestEnvironment(new Trust_New_Environment);
+
 class Interop : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -199,55 +234,67 @@ struct Security_Case {
     int Auth;
     int Type;
     int Policy;
+    bool Long_Nonce;   // the server sends 32-byte channel nonces under every policy
 };
 
-// Anonymous and user name log-on, each with security None and with Sign and
-// Sign and Encrypt under every policy.
+// Anonymous, user name and certificate log-on, each with security None and
+// with Sign and Sign and Encrypt under every policy; against a server sending
+// the shortest nonces the policies allow and against one sending 32 bytes.
 std::vector<Security_Case> Security_Cases()
 {
     const char* policies[] = {"", "Basic128Rsa15", "Basic256", "Basic256Sha256", "Aes128Sha256RsaOaep",
                               "Aes256Sha256RsaPss"};
+    const char* who[] = {"Anonymous", "User", "Certificate"};
     std::vector<Security_Case> cases;
-    for (int auth : {0, 1}) {
-        std::string who = auth ? "User" : "Anonymous";
-        cases.push_back({who + "_None", auth, 0, 0});
-        for (int policy = 1; policy <= 5; ++policy) {
-            cases.push_back({who + "_Sign_" + policies[policy], auth, 1, policy});
-            cases.push_back({who + "_Encrypt_" + policies[policy], auth, 2, policy});
+    for (bool long_nonce : {false, true}) {
+        std::string server = long_nonce ? "Nonce32_" : "";
+        for (int auth : {0, 1, 2}) {
+            cases.push_back({server + who[auth] + "_None", auth, 0, 0, long_nonce});
+            for (int policy = 1; policy <= 5; ++policy) {
+                cases.push_back({server + who[auth] + "_Sign_" + policies[policy], auth, 1, policy, long_nonce});
+                cases.push_back({server + who[auth] + "_Encrypt_" + policies[policy], auth, 2, policy, long_nonce});
+            }
         }
     }
     return cases;
 }
 
-class Interop_Security : public Interop, public ::testing::WithParamInterface<Security_Case> {};
+class Interop_Security : public Interop, public ::testing::WithParamInterface<Security_Case> {
+protected:
+    static void SetUpTestSuite()
+    {
+        Interop::SetUpTestSuite();
+        Long_Nonce_Server = std::make_unique<Node_Server>(std::vector<std::string>{"--nonce-length", "32"});
+        Make_User_Certificate(User_Cert, User_Key);
+    }
+    static void TearDownTestSuite()
+    {
+        Long_Nonce_Server.reset();
+        Interop::TearDownTestSuite();
+    }
+    static std::unique_ptr<Node_Server> Long_Nonce_Server;
+    static std::string User_Cert, User_Key;
+};
+
+std::unique_ptr<Node_Server> Interop_Security::Long_Nonce_Server;
+std::string Interop_Security::User_Cert, Interop_Security::User_Key;
 
 TEST_P(Interop_Security, ReportsExactlyTheTestVariables)
 {
     const Security_Case& c = GetParam();
-    Expect_Test_Namespace(Run_Scan(Make(c.Auth, c.Type, c.Policy)));
+    opcua_server_to_discover s = Make(c.Auth, c.Type, c.Policy);
+    if (c.Long_Nonce) {
+        ASSERT_EQ(Long_Nonce_Server->Failure(), "");
+        Url = Long_Nonce_Server->Url();
+        s.server_address = Url.c_str();
+    }
+    s.cert = User_Cert.c_str();
+    s.priv_key = User_Key.c_str();
+    Expect_Test_Namespace(Run_Scan(s));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Interop_Security, ::testing::ValuesIn(Security_Cases()),
                          [](const auto& instance) { return instance.param.Name; });
-
-// A user certificate and key as PEM texts, made for the test.
-void Make_User_Certificate(std::string& cert_pem, std::string& key_pem)
-{
-    std::string dir = test_support::Make_Temp_Dir("user_cert");
-    opcua::Own_Identity id = opcua::Load_Or_Create_Identity(dir);
-    const unsigned char* p = id.Cert_Der.data();
-    X509* cert = d2i_X509(nullptr, &p, long(id.Cert_Der.size()));
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(bio, cert);
-    char* mem = nullptr;
-    long n = BIO_get_mem_data(bio, &mem);
-    cert_pem.assign(mem, size_t(n));
-    BIO_free(bio);
-    X509_free(cert);
-    std::ifstream in(fs::path(dir) / "own" / "private" / "client_key.pem");
-    key_pem.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove_all(dir);
-}
 
 TEST_F(Interop, UserCertificateLogsOn)
 {
@@ -326,7 +373,17 @@ TEST_F(Interop, ChangedServerCertificateIsRefused)
     Scan_Result second = Run_Scan(Make(0, 2, 3));
     EXPECT_EQ(second.N, -1);
     EXPECT_NE(second.Error.find("certificate changed"), std::string::npos) << second.Error;
+    const auto bytes = [](const std::string& s) { return opcua::Bytes(s.begin(), s.end()); };
+    EXPECT_NE(second.Error.find("trusted SHA-256 " + opcua::Sha256_Fingerprint(bytes(client_cert)) + ", now SHA-256 " +
+                                opcua::Sha256_Fingerprint(bytes(server_cert))),
+              std::string::npos)
+        << second.Error;
     EXPECT_EQ(read(stored), client_cert);
+    // The refused one waits under rejected/ for the user to move it to trusted/.
+    const fs::path rejected = fs::path(pki) / "rejected";
+    ASSERT_TRUE(fs::is_directory(rejected));
+    ASSERT_EQ(std::distance(fs::directory_iterator(rejected), fs::directory_iterator()), 1);
+    EXPECT_EQ(read(fs::directory_iterator(rejected)->path()), server_cert);
 
     // The remembered certificate again: accepted; the client keeps its own certificate.
     std::ofstream(stored, std::ios::binary | std::ios::trunc) << server_cert;
@@ -409,6 +466,7 @@ TEST(Interop_Limits, ShortTokenLifetimeIsRenewed)
         o.Pki_Dir = pki;
         o.Security_Type = type;
         o.Security_Policy = type ? 5 : 0;
+        o.Trust = [](const opcua::Certificate_Facts&) { return opcua::Trust_Answer::Once; };
         o.Channel_Lifetime_Ms = 2500;   // the least node-opcua grants
         opcua::Scan_Statistics stats;
         auto start = std::chrono::steady_clock::now();
@@ -438,6 +496,7 @@ TEST_F(Interop, SmallBuffersChunkEveryLargeMessage)
         o.Password = "secret";
         o.Security_Type = type;
         o.Security_Policy = type ? 3 : 0;
+        o.Trust = [](const opcua::Certificate_Facts&) { return opcua::Trust_Answer::Once; };
         o.Buffer_Size = 8192;
         std::vector<opcua::Variable> vars;
         ASSERT_NO_THROW(vars = opcua::Scan(o));
@@ -488,3 +547,102 @@ TEST_F(Interop, EndlessAddressSpaceIsCutOff)
 }
 
 } // namespace
+
+namespace {
+
+struct Hook_Log {
+    int32_t Answer = OPCUA_TRUST_REJECT;
+    int Calls = 0;
+    std::string Address, Subject, Fingerprint, Uri, Hosts, Problems;
+    int32_t Replaces = -1;
+};
+
+int32_t OPCUA_SEARCH_CALL Logging_Hook(const opcua_certificate_info* info, void* context)
+{
+    Hook_Log& log = *static_cast<Hook_Log*>(context);
+    ++log.Calls;
+    log.Address = info->server_address;
+    log.Subject = info->subject;
+    log.Fingerprint = info->sha256_fingerprint;
+    log.Uri = info->application_uri;
+    log.Hosts = info->host_names;
+    log.Problems = info->problems;
+    log.Replaces = info->replaces_pinned;
+    return log.Answer;
+}
+
+} // namespace
+
+// The hook sees the certificate with its problem (node-opcua's names the machine, not
+// 127.0.0.1) and its answer counts: reject stores it under rejected/ only, once stores nothing,
+// always pins it under trusted/ so that the next scan asks no more.
+TEST_F(Interop, TrustHookAnswersRejectOnceAlways)
+{
+    const std::string pki = test_support::Make_Temp_Dir("hook_pki");
+    opcua_set_pki_folder(pki.c_str());
+    Hook_Log log;
+    opcua_set_trust_hook(Logging_Hook, &log);
+    const fs::path pin = fs::path(pki) / "trusted" / ("127.0.0.1_" + std::to_string(Server->Port()) + ".der");
+    const fs::path rejected = fs::path(pki) / "rejected";
+
+    Scan_Result r = Run_Scan(Make(0, 1, 3));
+    EXPECT_EQ(r.N, -1);
+    EXPECT_EQ(log.Calls, 1);
+    EXPECT_EQ(log.Address, Server->Url());
+    EXPECT_NE(log.Subject.find("CN="), std::string::npos) << log.Subject;
+    EXPECT_EQ(log.Uri.rfind("urn:", 0), 0u) << log.Uri;
+    EXPECT_FALSE(log.Hosts.empty());
+    EXPECT_NE(log.Problems.find("not for 127.0.0.1"), std::string::npos) << log.Problems;
+    EXPECT_EQ(log.Replaces, 0);
+    EXPECT_NE(r.Error.find(log.Fingerprint), std::string::npos) << r.Error;
+    ASSERT_TRUE(fs::is_directory(rejected));
+    ASSERT_EQ(std::distance(fs::directory_iterator(rejected), fs::directory_iterator()), 1);
+    std::ifstream in(fs::directory_iterator(rejected)->path(), std::ios::binary);
+    const std::string der{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(opcua::Sha256_Fingerprint(opcua::Bytes(der.begin(), der.end())), log.Fingerprint);
+    EXPECT_FALSE(fs::exists(pin));
+
+    log.Answer = OPCUA_TRUST_ONCE;
+    r = Run_Scan(Make(0, 2, 3));
+    EXPECT_GT(r.N, 0) << r.Error;
+    EXPECT_EQ(log.Calls, 2);
+    EXPECT_FALSE(fs::exists(pin));
+
+    log.Answer = OPCUA_TRUST_ALWAYS;
+    r = Run_Scan(Make(0, 2, 3));
+    EXPECT_GT(r.N, 0) << r.Error;
+    EXPECT_EQ(log.Calls, 3);
+    EXPECT_TRUE(fs::exists(pin));
+    // The password is encrypted for the same certificate on a channel without security.
+    r = Run_Scan(Make(1, 0, 0));
+    EXPECT_GT(r.N, 0) << r.Error;
+    EXPECT_EQ(log.Calls, 3) << "a pinned certificate asks no more";
+
+    opcua_set_trust_hook(Trust_New, nullptr);
+    opcua_set_pki_folder(Pki.c_str());
+    fs::remove_all(pki);
+}
+
+// The two servers of the matrix really differ: node-opcua sends the 16 bytes Basic128Rsa15 asks
+// for, and with --nonce-length 32 the longer nonce some other server stacks send.
+TEST(Interop_Limits, ServerNonceLengthsOfTheMatrix)
+{
+    for (int length : {0, 32}) {
+        Node_Server server(length ? std::vector<std::string>{"--nonce-length", std::to_string(length)}
+                                  : std::vector<std::string>{});
+        ASSERT_EQ(server.Failure(), "");
+        std::string pki = test_support::Make_Temp_Dir("nonce_pki");
+        opcua::Scan_Options o;
+        o.Url = server.Url();
+        o.Pki_Dir = pki;
+        o.Security_Type = 2;
+        o.Security_Policy = 1;
+        o.Trust = [](const opcua::Certificate_Facts&) { return opcua::Trust_Answer::Once; };
+        opcua::Scan_Statistics stats;
+        std::vector<opcua::Variable> vars;
+        EXPECT_NO_THROW(vars = opcua::Scan(o, &stats));
+        EXPECT_EQ(Count_Test_Variables(vars), Expected_Variables().size());
+        EXPECT_EQ(stats.Server_Nonce_Bytes, length ? 32u : 16u);
+        fs::remove_all(pki);
+    }
+}

@@ -24,6 +24,9 @@ public:
     std::vector<Message> Messages;
     // Answers given to questions, in order; when empty, questions are answered No (or Cancel).
     std::deque<Answer> Answers;
+    // Answers to certificate questions (kind "trust"), in order; when empty, Reject.
+    std::deque<Trust> Trust_Answers;
+    std::vector<Certificate_Question> Trust_Questions;
 
     void Error(const QString& text) override { Messages.push_back({QStringLiteral("error"), text}); }
     void Warning(const QString& text) override { Messages.push_back({QStringLiteral("warning"), text}); }
@@ -34,6 +37,16 @@ public:
         return Take(QStringLiteral("yesnocancel"), text, Answer::Cancel);
     }
     Answer Ask_Ok_Cancel(const QString& text) override { return Take(QStringLiteral("okcancel"), text, Answer::Cancel); }
+    Trust Ask_Trust(const Certificate_Question& question) override
+    {
+        Messages.push_back({QStringLiteral("trust"), question.Fingerprint});
+        Trust_Questions.push_back(question);
+        if (Trust_Answers.empty())
+            return Trust::Reject;
+        const Trust a = Trust_Answers.front();
+        Trust_Answers.pop_front();
+        return a;
+    }
 
     QStringList Texts() const;
     QString Last() const { return Messages.empty() ? QString() : Messages.back().Text; }

@@ -2,9 +2,14 @@
 //
 //   node server.js --port P --pki DIR [--max-read N] [--max-browse N]
 //                  [--max-cp N] [--hide-limits] [--bench N] [--lifetime S]
+//                  [--nonce-length N]
 //
 // --hide-limits: the OperationLimits variables read 0 (no limit) while the
 // server still enforces the limits, as some servers do.
+//
+// --nonce-length: the secure channel nonce the server sends is at least N
+// bytes long under every policy (other server stacks send 32 bytes where a
+// policy needs only 16).
 //
 // Listens on 127.0.0.1 only, prints "LISTENING <port>" when ready and ends by
 // itself after --lifetime seconds (default 600) or when its stdin closes.
@@ -29,6 +34,21 @@ const maxCp = parseInt(arg("--max-cp", "0"), 10);
 const bench = parseInt(arg("--bench", "0"), 10);
 const lifetime = parseInt(arg("--lifetime", "600"), 10);
 const hideLimits = process.argv.includes("--hide-limits");
+const nonceLength = parseInt(arg("--nonce-length", "0"), 10);
+
+if (nonceLength > 0) {
+    // The server takes the length of the nonce it makes from the policy's crypto factory, and
+    // checks the client's nonce against the same figure: only the nonce it makes grows.
+    const { getCryptoFactory } = require("node-opcua-secure-channel");
+    for (const policy of [SecurityPolicy.Basic128Rsa15, SecurityPolicy.Basic256, SecurityPolicy.Basic256Sha256,
+                          SecurityPolicy.Aes128_Sha256_RsaOaep, SecurityPolicy.Aes256_Sha256_RsaPss]) {
+        const factory = getCryptoFactory(policy);
+        const own = factory.symmetricKeyLength;
+        Object.defineProperty(factory, "symmetricKeyLength", {
+            get: () => (/make_serverNonce/.test(new Error().stack) ? Math.max(own, nonceLength) : own),
+        });
+    }
+}
 
 function buildTestSpace(addressSpace) {
     // A namespace of its own, so that the tests can compare it exactly.
