@@ -1,7 +1,8 @@
-// The command-line tool: build, validate, check, eds, dump, scan and update without the windows.
+// The command-line tool: build, validate, check, eds, dump, scan, update and demo without the windows.
 // Each command lives in its own file, src/cli/<command>_command.{h,cpp}.
 #include "cli/build_command.h"
 #include "cli/check_command.h"
+#include "cli/demo_command.h"
 #include "cli/dump_command.h"
 #include "cli/eds_command.h"
 #include "cli/scan_command.h"
@@ -25,7 +26,8 @@ const char Usage[] =
     "           [--security None|Sign|SignAndEncrypt] [--policy TEXT] [--pki DIR]\n"
     "                           browse an OPC UA server and print its variables, one JSON object a line\n"
     "  update PROJECT_DIR --ip A.B.C.D [--option 0|1|2] [--read-back|--no-read-back] [--port N] [--port-sec N]\n"
-    "                           build, check the device, write the job and run the updater\n";
+    "                           build, check the device, write the job and run the updater\n"
+    "  demo PROJECTS_DIR        write the example project PROJECTS_DIR/Demo\n";
 
 } // namespace
 
@@ -55,6 +57,8 @@ int main(int argc, char** argv)
         return Run_Scan_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "update") == 0)
         return Run_Update_Command(argc - 2, argv + 2);
+    if (std::strcmp(command, "demo") == 0)
+        return Run_Demo_Command(argc - 2, argv + 2);
     std::fprintf(stderr, "swx9k41-cli: unknown command '%s'\n%s", command, Usage);
     return 2;
 }
