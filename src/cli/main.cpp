@@ -2,6 +2,7 @@
 // Each command lives in its own file, src/cli/<command>_command.{h,cpp}.
 #include "cli/build_command.h"
 #include "cli/check_command.h"
+#include "cli/cli_workspace.h"
 #include "cli/demo_command.h"
 #include "cli/dump_command.h"
 #include "cli/eds_command.h"
@@ -9,6 +10,9 @@
 #include "cli/update_command.h"
 #include "cli/validate_command.h"
 
+#include "opcua_search.h"
+
+#include <QDir>
 #include <cstdio>
 #include <cstring>
 
@@ -53,8 +57,13 @@ int main(int argc, char** argv)
         return Run_Eds_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "dump") == 0)
         return Run_Dump_Command(argc - 2, argv + 2);
-    if (std::strcmp(command, "scan") == 0)
+    if (std::strcmp(command, "scan") == 0) {
+        // The certificates live in the workspace, writable also for an installed tool; --pki
+        // names another folder.
+        opcua_set_pki_folder(
+            QDir::toNativeSeparators(Cli_Workspace_Folder() + QStringLiteral("/PKI")).toLocal8Bit().constData());
         return Run_Scan_Command(argc - 2, argv + 2);
+    }
     if (std::strcmp(command, "update") == 0)
         return Run_Update_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "demo") == 0)

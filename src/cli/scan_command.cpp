@@ -1,10 +1,8 @@
 #include "cli/scan_command.h"
 
-#include "cli/cli_workspace.h"
 #include "common/plain_text.h"
 #include "opcua_search.h"
 
-#include <QDir>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -122,9 +120,7 @@ int Run_Scan_Command(int argc, char** argv)
             return 1;
         }
     }
-    // Without --pki the certificates live in the workspace, writable also for an installed tool.
-    if (pki.empty()) pki = QDir::toNativeSeparators(Cli_Workspace_Folder() + QStringLiteral("/PKI")).toLocal8Bit().toStdString();
-    opcua_set_pki_folder(pki.c_str());
+    if (!pki.empty()) opcua_set_pki_folder(pki.c_str());
 
     opcua_server_to_discover server{};
     server.server_address = url.c_str();

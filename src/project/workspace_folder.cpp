@@ -54,7 +54,8 @@ QString Workspace_Option(const QStringList& args, QString* error)
     const QString name = QStringLiteral("--workspace");
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == name) {
-            if (i + 1 < args.size() && !args[i + 1].isEmpty())
+            // "--workspace --project X" is a forgotten folder, not a folder named "--project".
+            if (i + 1 < args.size() && !args[i + 1].isEmpty() && !args[i + 1].startsWith(QLatin1String("--")))
                 return args[i + 1];
             if (error)
                 *error = QStringLiteral("--workspace needs a folder");

@@ -109,6 +109,7 @@ TEST(Workspace_Folder, OptionIsReadFromTheArguments)
         {{"swx9k41", "--workspace=/w x"}, "/w x", false},
         {{"swx9k41", "--screenshot", "a.png", "--workspace", "/w", "TFAbout"}, "/w", false},
         {{"swx9k41", "--workspace"}, "", true},
+        {{"swx9k41", "--workspace", "--project", "Demo"}, "", true},
         {{"swx9k41", "--workspace="}, "", true},
     };
     for (const Case& c : cases) {
