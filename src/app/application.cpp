@@ -25,9 +25,16 @@ Application::Application(const QString& dirProgram, Prompter& ask)
 }
 
 Application::Application(const QString& dirProgram, Prompter& ask, const Search_Library& search)
-    : Ws(dirProgram)
+    : Application(dirProgram, Workspace_Folder{dirProgram, Workspace_Source::Program_Folder}, ask, search)
+{
+}
+
+Application::Application(const QString& dirProgram, const Workspace_Folder& workspace, Prompter& ask,
+                         const Search_Library& search)
+    : Ws(dirProgram, workspace.Dir)
     , Ctx{Ws, Texts, ask}
 {
+    Ws.Workspace_From = workspace.Source;
     // Folders, settings and the active project; then the texts of the chosen language.
     Ws.Start_Up();
     Ws.Load_Language(Texts);

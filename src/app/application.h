@@ -32,6 +32,9 @@ public:
     // a scripted one).
     Application(const QString& dirProgram, Prompter& ask);
     Application(const QString& dirProgram, Prompter& ask, const Search_Library& search);
+    // The program writes into `workspace.Dir` instead of its own folder.
+    Application(const QString& dirProgram, const Workspace_Folder& workspace, Prompter& ask,
+                const Search_Library& search);
     ~Application();
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

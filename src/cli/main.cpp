@@ -1,7 +1,9 @@
-// The command-line tool: build, validate, check, eds, dump, scan and update without the windows.
+// The command-line tool: build, validate, check, eds, dump, scan, update and demo without the windows.
 // Each command lives in its own file, src/cli/<command>_command.{h,cpp}.
 #include "cli/build_command.h"
 #include "cli/check_command.h"
+#include "cli/cli_workspace.h"
+#include "cli/demo_command.h"
 #include "cli/dump_command.h"
 #include "cli/eds_command.h"
 #include "cli/scan_command.h"
@@ -9,6 +11,9 @@
 #include "cli/validate_command.h"
 #include "cli/vars_command.h"
 
+#include "opcua_search.h"
+
+#include <QDir>
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +36,8 @@ const char Usage[] =
     "                           build, check the device, write the job and run the updater\n"
     "  vars export PROJECT_DIR SERVER_NUMBER read|write [FILE]\n"
     "  vars import PROJECT_DIR SERVER_NUMBER read|write FILE\n"
-    "                           one server's read or write variables to or from a CSV file\n";
+    "                           one server's read or write variables to or from a CSV file\n"
+    "  demo PROJECTS_DIR        write the example project PROJECTS_DIR/Demo\n";
 
 } // namespace
 
@@ -57,12 +63,19 @@ int main(int argc, char** argv)
         return Run_Eds_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "dump") == 0)
         return Run_Dump_Command(argc - 2, argv + 2);
-    if (std::strcmp(command, "scan") == 0)
+    if (std::strcmp(command, "scan") == 0) {
+        // The certificates live in the workspace, writable also for an installed tool; --pki
+        // names another folder.
+        opcua_set_pki_folder(
+            QDir::toNativeSeparators(Cli_Workspace_Folder() + QStringLiteral("/PKI")).toLocal8Bit().constData());
         return Run_Scan_Command(argc - 2, argv + 2);
+    }
     if (std::strcmp(command, "vars") == 0)
         return Run_Vars_Command(argc - 2, argv + 2);
     if (std::strcmp(command, "update") == 0)
         return Run_Update_Command(argc - 2, argv + 2);
+    if (std::strcmp(command, "demo") == 0)
+        return Run_Demo_Command(argc - 2, argv + 2);
     std::fprintf(stderr, "swx9k41-cli: unknown command '%s'\n%s", command, Usage);
     return 2;
 }

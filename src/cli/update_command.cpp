@@ -1,5 +1,7 @@
 #include "cli/update_command.h"
 
+#include "cli/cli_workspace.h"
+
 #include "image/image_builder.h"
 #include "texts/text_table.h"
 #include "update/boot_job.h"
@@ -99,7 +101,7 @@ int Run_Update_Command(int argc, char** argv)
     if (!QFileInfo(projectDir).isDir())
         return Fail(QStringLiteral("the project folder %1 does not exist").arg(projectDir));
 
-    // The program's folder holds the updater, its job file and the MASTER folder.
+    // The program's folder holds the updater; the workspace folder the job file and MASTER.
     static int appArgc = 1;
     static char appName[] = "swx9k41-cli";
     static char* appArgv[] = {appName, nullptr};
@@ -107,6 +109,7 @@ int Run_Update_Command(int argc, char** argv)
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(appArgc, appArgv);
     const QString dirProgram = QCoreApplication::applicationDirPath();
+    const QString dirWorkspace = Cli_Workspace_Folder();
 
     QString error;
     if (!swx::Build_And_Write_Banks(swx::Image_Files::In_Folder(projectDir), projectDir, &error))
@@ -123,16 +126,21 @@ int Run_Update_Command(int argc, char** argv)
     }
     Say(QStringLiteral("device %1 answered %2 echo requests").arg(ip).arg(ping.Answers));
 
-    swx::Boot_Job job = swx::Boot_Job::Of(dirProgram + QStringLiteral("/MASTER"), projectDir, ip, option, readBack);
+    swx::Boot_Job job = swx::Boot_Job::Of(dirWorkspace + QStringLiteral("/MASTER"), projectDir, ip, option, readBack);
     job.Boot_Port = port;
     job.Boot_Port_Sec = portSec;
-    if (!swx::Compile_XML_Parameter_New_Boot(job, dirProgram, &error))
+    if (!QFileInfo(dirWorkspace).isDir())
+        QDir().mkpath(dirWorkspace);
+    if (!swx::Compile_XML_Parameter_New_Boot(job, dirWorkspace, &error))
         return Fail(error);
-    Say(QStringLiteral("job written to %1").arg(QDir::toNativeSeparators(swx::Job_File_Path(dirProgram))));
+    Say(QStringLiteral("job written to %1").arg(QDir::toNativeSeparators(swx::Job_File_Path(dirWorkspace))));
+    QStringList updaterArgs;
+    if (dirWorkspace != QDir::cleanPath(dirProgram))
+        updaterArgs.append(swx::Job_File_Path(dirWorkspace));
 
     // A script waits for a definite end: an updater still running at the limit is stopped.
     const swx::Launch_Result run = swx::Start_Program(
-        swx::Updater_Program_Path(dirProgram), {}, true, swx::Updater_Wait_Limit_Ms,
+        swx::Updater_Program_Path(dirProgram), updaterArgs, true, swx::Updater_Wait_Limit_Ms,
         [](const swx::Launch_Progress& p) {
             for (const QString& line : p.New_Lines)
                 Say(line);

@@ -13,11 +13,13 @@
 namespace swx {
 
 
-Workspace::Workspace(const QString& dirProgram)
+Workspace::Workspace(const QString& dirProgram, const QString& dirWorkspace)
     : Dir_Program(QDir::cleanPath(dirProgram))
+    , Dir_Workspace(dirWorkspace.isEmpty() ? Dir_Program : QDir::cleanPath(dirWorkspace))
 {
-    Dir_Master = Dir_Program + QStringLiteral("/MASTER");
-    Dir_Projects = Dir_Program + QStringLiteral("/PROJECTS");
+    Dir_Master = Dir_Workspace + QStringLiteral("/MASTER");
+    Dir_Projects = Dir_Workspace + QStringLiteral("/PROJECTS");
+    // The language files come with the program.
     Dir_Language = Dir_Program + QStringLiteral("/LANGUAGE");
     Set_Files();
 }
@@ -34,6 +36,8 @@ void Workspace::Start_Up()
 
 void Workspace::Create_Folders()
 {
+    if (!QFileInfo(Dir_Workspace).isDir())
+        QDir().mkpath(Dir_Workspace);
     for (const QString& d : {Dir_Master, Dir_Projects, Dir_Language})
         if (!QFileInfo(d).isDir())
             QDir().mkdir(d);
@@ -41,7 +45,7 @@ void Workspace::Create_Folders()
 
 QString Workspace::Settings_Path() const
 {
-    return Dir_Program + QStringLiteral("/Orvale.xml");
+    return Dir_Workspace + QStringLiteral("/Orvale.xml");
 }
 
 void Workspace::Read_Settings()

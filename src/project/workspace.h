@@ -1,7 +1,9 @@
 #pragma once
-// The process-wide workspace state: the folders beside the program, the active project, the
+// The process-wide workspace state: the program's folders, the active project, the
 // per-editor file paths, the remembered device address, the update choices, the language and the
 // option flags; the settings file Orvale.xml; creating, listing, finding and opening projects.
+#include "project/workspace_folder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,11 +13,18 @@ class Text_Table;
 
 class Workspace {
 public:
-    // `dirProgram` is the folder of the program file (a temporary folder in tests).
-    explicit Workspace(const QString& dirProgram);
+    // `dirProgram` is the folder of the program file (a temporary folder in tests);
+    // `dirWorkspace` the folder the program writes into (project/workspace_folder.h), empty for
+    // the program's folder itself.
+    explicit Workspace(const QString& dirProgram, const QString& dirWorkspace = QString());
 
-    // Folders; no path ends with a separator.
+    // Folders; no path ends with a separator. The program's folder holds what comes with the
+    // program (the updater, LANGUAGE); the workspace folder holds what the program writes: the
+    // settings file, PROJECTS, MASTER, PKI and the update job.
     QString Dir_Program;
+    QString Dir_Workspace;
+    // Why Dir_Workspace is the folder it is (shown in the about window).
+    Workspace_Source Workspace_From = Workspace_Source::Program_Folder;
     QString Dir_Master;
     QString Dir_Projects;
     QString Dir_Language;
@@ -47,7 +56,8 @@ public:
 
     // Start-up steps 3 to 5 and 9: folders (created when missing), settings, active project.
     void Start_Up();
-    // Creates the MASTER, PROJECTS and LANGUAGE folders when missing (failures are ignored).
+    // Creates the workspace folder (with its parents), then the MASTER, PROJECTS and LANGUAGE
+    // folders when missing (failures are ignored).
     void Create_Folders();
     // Reads Orvale.xml into the state, with a fallback per group. A file that cannot be read or
     // is not well-formed gives the fallbacks as a whole and leaves its reason in Settings_Error;

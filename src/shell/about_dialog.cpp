@@ -5,9 +5,15 @@
 #include "project/version_check.h"
 #include "project/workspace.h"
 
+#include <QDir>
 #include <QPushButton>
 
 namespace swx {
+
+namespace {
+// The designed window is 148 pixels high; the workspace line below it adds the rest.
+constexpr int Height = 192;
+} // namespace
 
 TFAbout::TFAbout(App_Context& ctx, QWidget* parent)
     : QDialog(parent)
@@ -16,7 +22,7 @@ TFAbout::TFAbout(App_Context& ctx, QWidget* parent)
     setObjectName(QStringLiteral("TFAbout"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("About..."));
-    setFixedSize(425, 148);
+    setFixedSize(425, Height);
 
     auto label = [this](const char* name, int left, int top, const QString& text, bool bold = false) {
         auto* l = new QLabel(text, this);
@@ -51,6 +57,13 @@ TFAbout::TFAbout(App_Context& ctx, QWidget* parent)
     Label4->adjustSize();
     // The address ends near the right edge when it is longer than the designed space.
     Label4->move(std::min(316, 425 - 8 - Label4->width()), 131);
+    L_Workspace = new QLabel(this);
+    L_Workspace->setObjectName(QStringLiteral("L_Workspace"));
+    L_Workspace->setTextFormat(Qt::PlainText);
+    L_Workspace->setWordWrap(true);
+    L_Workspace->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    L_Workspace->setGeometry(32, 152, 425 - 32 - 8, Height - 152 - 4);
+    L_Workspace->setAccessibleName(QStringLiteral("Files folder"));
     Btn_OK = new QPushButton(QStringLiteral("OK"), this);
     Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
     Btn_OK->setGeometry(32, 115, 81, 22);
@@ -71,7 +84,10 @@ void TFAbout::FormShow()
     Label12->setText(QStringLiteral("MNX9K41"));
     for (QLabel* l : {Label2, Label9, Label10, Label12})
         l->adjustSize();
-    setFixedSize(425, 148);
+    L_Workspace->setText(QStringLiteral("Settings and projects: %1 (%2)")
+                             .arg(QDir::toNativeSeparators(Ctx.Ws.Dir_Workspace),
+                                  Describe_Workspace_Source(Ctx.Ws.Workspace_From)));
+    setFixedSize(425, Height);
 }
 
 void TFAbout::Label4Click()

@@ -1,6 +1,6 @@
 #pragma once
 // The about window: the software's name, code, version and document code, the maker's logo and
-// web address. Its texts are fixed.
+// web address, and the folder that holds the settings and projects. Its texts are fixed.
 #include "shell/app_context.h"
 
 #include <QDialog>
@@ -31,6 +31,8 @@ public:
     QLabel* Label8;
     QLabel* Label12;
     Click_Label* Label4;
+    // The folder the program writes into, and why it is that one.
+    QLabel* L_Workspace;
     QPushButton* Btn_OK;
 
 private:

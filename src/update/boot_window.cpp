@@ -259,7 +259,7 @@ bool TFBoot::Compile_XML_Parameter_New_Boot()
     job.Boot_Port = Job_Boot_Port;
     job.Boot_Port_Sec = Job_Boot_Port_Sec;
     QString error;
-    if (swx::Compile_XML_Parameter_New_Boot(job, Ctx.Ws.Dir_Program, &error))
+    if (swx::Compile_XML_Parameter_New_Boot(job, Ctx.Ws.Dir_Workspace, &error))
         return true;
     Ctx.Ask.Error(Ctx.Texts[1029] + error); // "Error!!! The update job file cannot be written: "
     return false;
@@ -292,7 +292,11 @@ void TFBoot::Btn_UpdateClick()
     }
     Show_Wait(true);
     Show_Progress({});
-    Last_Launch = Launch(Updater_Program_Path(Ctx.Ws.Dir_Program), {}, false, Wait_Limit_Ms,
+    // The updater reads the job beside itself; a job written elsewhere is named to it.
+    QStringList updaterArgs;
+    if (Ctx.Ws.Dir_Workspace != Ctx.Ws.Dir_Program)
+        updaterArgs.append(Job_File_Path(Ctx.Ws.Dir_Workspace));
+    Last_Launch = Launch(Updater_Program_Path(Ctx.Ws.Dir_Program), updaterArgs, false, Wait_Limit_Ms,
                          [this](const Launch_Progress& p) { Show_Progress(p); });
     // Input that arrived during the wait reaches disabled controls and is dropped.
     QCoreApplication::processEvents();

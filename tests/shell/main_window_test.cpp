@@ -419,7 +419,8 @@ TEST_F(Shell_Window, AboutWindowShowsTheFixedTexts)
     Set_Web_Opener([&opened](const QString& url) { opened = url; });
     test::Handle_Modal([&] { Click(Main().Btn_Info); }, [&](QWidget* dialog) {
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("About..."));
-        EXPECT_EQ(dialog->size(), QSize(425, 148));
+        // The designed 148 pixels, and a line below them naming the workspace folder.
+        EXPECT_EQ(dialog->size(), QSize(425, 192));
         EXPECT_EQ(Find<QLabel>(dialog, "Label1")->text(), QStringLiteral("Software Orvale "));
         EXPECT_EQ(Find<QLabel>(dialog, "Label2")->text(), QStringLiteral("OCP UA Client / CANopen - Converter"));
         EXPECT_EQ(Find<QLabel>(dialog, "Label9")->text(), QStringLiteral("SWX9K41"));

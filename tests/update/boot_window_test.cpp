@@ -2,6 +2,7 @@
 // device, the wait for the updater, and step 8 of the main window against the device simulator.
 #include "app/application.h"
 #include "image/image_builder.h"
+#include "opcua/opcua_search_library.h"
 #include "project/workspace.h"
 #include "shell/form_widgets.h"
 #include "shell/main_window.h"
@@ -436,4 +437,37 @@ TEST_F(Update_Window, StepEightUpdatesTheSimulatedDevice)
     // The simulator's decoded view of what it holds, from the same decoder as `dump`.
     EXPECT_TRUE(sim.Output().contains("\"checksum_ok\": true")) << sim.Output().toStdString();
     EXPECT_TRUE(Boot().Last_Launch.Output.join('\n').contains("read back and compared: identical"));
+}
+
+// With the workspace outside the program's folder, the job and MASTER are the workspace's; the
+// updater still comes from the program's folder and is told where its job is.
+TEST_F(Update_Window, JobIsWrittenIntoTheWorkspaceAndNamedToTheUpdater)
+{
+    QTemporaryDir home;
+    App->Boot->hide();
+    App = std::make_unique<Application>(Dir.path(), Workspace_Folder{home.path(), Workspace_Source::Per_User}, Ask,
+                                        Real_Search_Library());
+    Make_Project("project_a");
+    EXPECT_TRUE(Ws().Project_Dir.startsWith(home.path()));
+    Show();
+    Boot().Echo = [](const QString&, const QByteArray&, int, const Idle_Function&) {
+        Echo_Reply r;
+        r.Outcome = Echo_Outcome::Answered;
+        return r;
+    };
+    QString program;
+    QStringList parameters;
+    Boot().Launch = [&](const QString& p, const QStringList& args, bool, int, const Progress_Function&) {
+        program = p;
+        parameters = args;
+        return Finished(0);
+    };
+    Type_Address("127", "0", "0", "1");
+    QTest::mouseClick(Boot().Btn_Update, Qt::LeftButton);
+    EXPECT_EQ(program, Updater_Program_Path(Dir.path()));
+    const QString job = home.filePath("Ethernet_Update.xml");
+    EXPECT_EQ(parameters, QStringList{job});
+    EXPECT_TRUE(Read_File(job).contains(QDir::toNativeSeparators(home.filePath("MASTER")).toUtf8()))
+        << Read_File(job).toStdString();
+    EXPECT_FALSE(QFile::exists(Job_File()));
 }
