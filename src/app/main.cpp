@@ -1,5 +1,6 @@
 // The configurator: one main window with modal dialogs, its folders beside the program file.
 #include "app/application.h"
+#include "analysis/data_array_map_window.h"
 #include "canopen/pdo_window.h"
 #include "canopen/sdo_client_window.h"
 #include "canopen/sdo_server_window.h"
@@ -41,6 +42,7 @@ std::vector<Screenshot_Window> Screenshot_Windows(swx::Application& a)
         {"TFSet_SDO_Server_Access", a.FSet_SDO_Server_Access.get(), [&a] { a.FSet_SDO_Server_Access->FormShow(); }},
         {"TFSet_SDO_Client_Access", a.FSet_SDO_Client_Access.get(), [&a] { a.FSet_SDO_Client_Access->FormShow(); }},
         {"TFSet_PDO_Access", a.FSet_PDO_Access.get(), [&a] { a.FSet_PDO_Access->FormShow(); }},
+        {"TFData_Array_Map", a.Data_Array_Map.get(), [&a] { a.Data_Array_Map->FormShow(); }},
     };
 }
 

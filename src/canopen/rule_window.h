@@ -6,6 +6,7 @@
 #include "shell/app_context.h"
 
 #include <QDialog>
+#include <QStringList>
 
 class QPushButton;
 class QTabWidget;
@@ -45,6 +46,15 @@ public:
     // Validates, asks before rows below the first empty key cell are dropped, rewrites the rule
     // file and closes with the OK result.
     void Btn_OKClick();
+    // The data-array check of the project with these tables in place of the stored file: the
+    // findings that name a row of this window's file, one line each (empty when there are none).
+    QStringList Data_Array_Findings() const;
+    // Shows the findings of Data_Array_Findings as a warning with "Save anyway" and "Go back";
+    // true when there are none or the user saves anyway.
+    bool Findings_Accepted();
+    // Shows table `table` (0 or 1) with row `row` (from 1) current, as when an entry is opened
+    // from the data-array map.
+    void Show_Row(int table, int row);
     void Btn_DelRowClick();
     void Btn_InsRowClick();
     void Btn_CopyRowClick();

@@ -2,6 +2,7 @@
 // Every message box and question of the configurator goes through a Prompter, so that the
 // windows can be driven by tests that read the messages and give prepared answers.
 #include <QString>
+#include <QStringList>
 
 namespace swx {
 
@@ -22,6 +23,11 @@ public:
     virtual Answer Ask_Yes_No_Cancel(const QString& text) = 0;
     // Confirmation box with OK and Cancel: returns Ok or Cancel.
     virtual Answer Ask_Ok_Cancel(const QString& text) = 0;
+    // A window titled `title` with `intro` above a list of `lines` and two buttons: returns Yes
+    // for the first button (`yesText`, e.g. "Save anyway") and No for the second (`noText`, e.g.
+    // "Go back") or when the window is closed.
+    virtual Answer Ask_About_List(const QString& title, const QString& intro, const QStringList& lines,
+                                  const QString& yesText, const QString& noText) = 0;
 };
 
 } // namespace swx

@@ -18,7 +18,9 @@ namespace swx::test {
 class Scripted_Prompter : public Prompter {
 public:
     struct Message {
-        QString Kind; // "error", "warning", "information", "yesno", "yesnocancel", "okcancel"
+        // "error", "warning", "information", "yesno", "yesnocancel", "okcancel", "list"; a list
+        // question's text is its title, intro, lines and button texts, one a line.
+        QString Kind;
         QString Text;
     };
     std::vector<Message> Messages;
@@ -34,6 +36,14 @@ public:
         return Take(QStringLiteral("yesnocancel"), text, Answer::Cancel);
     }
     Answer Ask_Ok_Cancel(const QString& text) override { return Take(QStringLiteral("okcancel"), text, Answer::Cancel); }
+    // Answered No (the second button) when no answer is prepared.
+    Answer Ask_About_List(const QString& title, const QString& intro, const QStringList& lines,
+                          const QString& yesText, const QString& noText) override
+    {
+        QStringList all{title, intro};
+        all << lines << yesText << noText;
+        return Take(QStringLiteral("list"), all.join(QLatin1Char('\n')), Answer::No);
+    }
 
     QStringList Texts() const;
     QString Last() const { return Messages.empty() ? QString() : Messages.back().Text; }
