@@ -30,7 +30,7 @@ constexpr int Lines = (Size + Byte_Grid::Columns - 1) / Byte_Grid::Columns;
 const QColor Unused(255, 255, 255);
 const QColor Opc_Ua(70, 130, 210);
 const QColor Sdo_Server(60, 160, 90);
-const QColor Sdo_Client(230, 150, 40);
+const QColor Sdo_Client(200, 60, 140);
 const QColor Pdo(150, 90, 190);
 const QColor Several(90, 90, 110);
 const QColor Disabled_Only(205, 205, 205);
@@ -482,7 +482,7 @@ void TFData_Array_Map::Fill_Findings()
     }
     if (Result.Findings.empty())
         new QListWidgetItem(t.Text(3546), LB_Findings); // "No conflict found in the data array."
-    // "%1 errors, %2 warnings"
+    // "errors: %1, warnings: %2"
     L_Findings->setText(t.Text(3526) + QStringLiteral(" (") + t.Text(3549).arg(Result.Errors()).arg(Result.Warnings())
                         + QLatin1Char(')'));
 }

@@ -673,7 +673,7 @@ const Default_Text Default_Texts[] = {
     {3546, "No conflict found in the data array."},
     {3547, "Error: "},
     {3548, "Warning: "},
-    {3549, "%1 errors, %2 warnings"},
+    {3549, "errors: %1, warnings: %2"},
     // The check of the data array when a rule window is confirmed.
     {3550, "Data array check"},
     {3551, "The check of the data array found these points in the table you are saving:"},

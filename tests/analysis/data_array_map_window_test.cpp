@@ -186,7 +186,7 @@ TEST_F(Map_Window_Test, FindingsOpenTheEditorOfTheirFirstEntry)
     With_Map([&] {
         QListWidget* findings = Map().LB_Findings;
         EXPECT_EQ(findings->count(), 3) << Items(findings).join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(Map().L_Findings->text(), QStringLiteral("Findings (2 errors, 1 warnings)"));
+        EXPECT_EQ(Map().L_Findings->text(), QStringLiteral("Findings (errors: 2, warnings: 1)"));
 
         // The byte read but never written: the PDO window on the Transmit_PDO tab, row 2.
         const int unwritten = Row_Containing(findings, QStringLiteral("300"));
