@@ -2,9 +2,10 @@
 // 256 + 256 SDO client, 30 + 30 PDO rules) and 50 servers of 1024 read and 1024 write variables.
 // BM_Analyse times the analysis alone on loaded records (target: under 20 ms);
 // BM_Load_And_Analyse adds the loading of the five files, as `swx9k41-cli check` does.
-// BM_Open_Map times the data-array map window opening on that project (read, analyse, draw,
-// shown and painted; target: well under 100 ms); BM_Rule_Ok_Check the check that the OK of a rule
-// window makes before it saves.
+// BM_Open_Map times the data-array map window opening again on that project (shown and painted;
+// target: well under 100 ms), BM_Open_Map_After_Rule_Edit the same after a rule file changed (that
+// file read again, analysis, drawing), BM_Refresh_Map a reading of every file; BM_Rule_Ok_Check
+// the check that the OK of a rule window makes before it saves.
 #include "analysis/data_array_map_window.h"
 #include "analysis/loaded_project.h"
 #include "canopen/pdo_window.h"
@@ -188,6 +189,45 @@ void BM_Open_Map(benchmark::State& state)
     state.counters["findings"] = double(findings);
 }
 BENCHMARK(BM_Open_Map)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Reopening after an editor rewrote one rule file: that file is read again, the analysis made
+// again, the map and the findings drawn again.
+void BM_Open_Map_After_Rule_Edit(benchmark::State& state)
+{
+    Full_Project project;
+    swx::TFData_Array_Map map(project.Ctx);
+    map.FormShow();
+    swx::Rule_Tables pdo(swx::Pdo_Rules());
+    swx::Load_Rule_File(project.Ws.File_PDO_CANopen, pdo);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pdo.Table(0).Set_Cell(1, 3, QString::number(++n % 1000));
+        swx::Save_Rule_File(project.Ws.File_PDO_CANopen, pdo);
+        state.ResumeTiming();
+        map.FormShow();
+        map.show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        map.hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Open_Map_After_Rule_Edit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The Refresh button: every file read again.
+void BM_Refresh_Map(benchmark::State& state)
+{
+    Full_Project project;
+    swx::TFData_Array_Map map(project.Ctx);
+    map.show();
+    for (auto _ : state) {
+        map.Refresh();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_Refresh_Map)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_Rule_Ok_Check(benchmark::State& state)
 {

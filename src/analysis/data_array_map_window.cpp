@@ -57,6 +57,33 @@ QColor File_Colour(Project_File file)
 constexpr int Entry_Role = Qt::UserRole;
 constexpr int Finding_Role = Qt::UserRole + 1;
 
+// A row of the findings list that makes its text when the list first asks for it: a full project
+// has thousands of findings naming many entries each, and the list asks only for the rows it shows.
+class Finding_Item : public QListWidgetItem {
+public:
+    Finding_Item(const Data_Array_Analysis& analysis, int finding, QString prefix, QListWidget* list)
+        : QListWidgetItem(list, QListWidgetItem::UserType)
+        , Analysis(analysis)
+        , Index(finding)
+        , Prefix(std::move(prefix))
+    {
+    }
+    QVariant data(int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)
+            return QListWidgetItem::data(role);
+        if (Text.isNull() && Index < int(Analysis.Findings.size()))
+            Text = Prefix + Analysis.Message(Analysis.Findings[std::size_t(Index)]);
+        return Text;
+    }
+
+private:
+    const Data_Array_Analysis& Analysis;
+    int Index;
+    QString Prefix;
+    mutable QString Text;
+};
+
 } // namespace
 
 // ---- Byte_Grid ----------------------------------------------------------------------------------
@@ -235,7 +262,10 @@ TFData_Array_Map::TFData_Array_Map(App_Context& ctx, QWidget* parent)
     LB_Findings = new QListWidget(body);
     LB_Findings->setObjectName(QStringLiteral("LB_Findings"));
     for (QListWidget* list : {LB_Entries, LB_Findings}) {
-        list->setWordWrap(true);
+        // One line per row (the whole text is the row's hint): a full project has thousands of
+        // findings, and rows of one height lay out at once.
+        list->setUniformItemSizes(true);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         list->setMinimumWidth(360);
         list->installEventFilter(this);
     }
@@ -342,7 +372,7 @@ void TFData_Array_Map::Set_Lang()
 
 void TFData_Array_Map::FormShow()
 {
-    Refresh();
+    Update();
     Map_Write->setFocus(Qt::OtherFocusReason);
 }
 
@@ -352,7 +382,21 @@ void TFData_Array_Map::Refresh()
     Result = Data_Array_Analysis{};
     Project = std::make_unique<Loaded_Project>();
     Project->Load(Ctx.Ws.Project_Dir);
+    Analyse();
+}
+
+void TFData_Array_Map::Update()
+{
+    // Only the files changed since the last reading are read again (a full project's OPC UA file
+    // takes far longer to read than everything else the map does).
+    if (Project->Update(Ctx.Ws.Project_Dir) || !Analysed)
+        Analyse();
+}
+
+void TFData_Array_Map::Analyse()
+{
     Result = Analyse_Data_Array(Project->View());
+    Analysed = true;
     Draw();
     Fill_Findings();
     if (Chosen_Finding >= int(Result.Findings.size()))
@@ -475,8 +519,7 @@ void TFData_Array_Map::Fill_Findings()
     const Text_Table& t = Ctx.Texts;
     for (std::size_t f = 0; f < Result.Findings.size(); ++f) {
         const Finding& finding = Result.Findings[f];
-        auto* item = new QListWidgetItem(t.Text(finding.Level == Severity::Error ? 3547 : 3548) + Result.Message(finding),
-                                         LB_Findings);
+        auto* item = new Finding_Item(Result, int(f), t.Text(finding.Level == Severity::Error ? 3547 : 3548), LB_Findings);
         item->setData(Finding_Role, int(f));
         item->setForeground(finding.Level == Severity::Error ? QColor(170, 0, 0) : QColor(150, 90, 0));
     }
@@ -495,7 +538,7 @@ void TFData_Array_Map::Open_Entry_At(int entry)
     Open_Entry(ref);
     // The editor may have changed the files: read them again once the click that opened it is over
     // (the list that was clicked is rebuilt).
-    QTimer::singleShot(0, this, &TFData_Array_Map::Refresh);
+    QTimer::singleShot(0, this, &TFData_Array_Map::Update);
 }
 
 bool TFData_Array_Map::eventFilter(QObject* watched, QEvent* event)

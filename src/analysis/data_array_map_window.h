@@ -84,8 +84,11 @@ public:
     QPushButton* Btn_Close;
 
     void Set_Lang();
-    // Reads the project's files and draws the map; the byte chosen before stays chosen.
+    // Reads the project's files changed since the last show and draws the map; the byte or
+    // finding chosen before stays chosen.
     void FormShow();
+    void Update();
+    // Reads every file again (the Refresh button).
     void Refresh();
 
     // The lines of the hint over byte b of one side: a heading and one line per entry.
@@ -103,6 +106,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Analyse();
     void Draw();
     void Fill_Findings();
     void Fill_Entries(const std::vector<int>& entries, const QString& heading);
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<Loaded_Project> Project;
     Data_Array_Analysis Result;
     // What LB_Entries shows, to show it again after a refresh: a byte (side, byte) or a finding.
+    bool Analysed = false;
     bool Chosen_Writes = true;
     int Chosen_Byte = -1;
     int Chosen_Finding = -1;

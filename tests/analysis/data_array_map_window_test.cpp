@@ -12,6 +12,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -230,6 +231,38 @@ TEST_F(Map_Window_Test, NeedsAnActiveProject)
     EXPECT_EQ(Ask.Last(), QStringLiteral("Error! Project not Valid"));
     EXPECT_FALSE(Map().isVisible());
     EXPECT_EQ(App->Main->Btn_Data_Map->text(), QStringLiteral("Data Array Map"));
+}
+
+} // namespace
+
+namespace {
+
+// The map reads again only what changed: a rewritten or deleted file, every file of another folder.
+TEST(Loaded_Project_Update, ReadsAgainOnlyTheFilesThatChanged)
+{
+    QTemporaryDir dir;
+    test::Write_File(dir.filePath(QStringLiteral("PDO_CANopen.xml")), Pdo_File);
+    test::Write_File(dir.filePath(QStringLiteral("SDO_Server_CANopen.xml")), Sdo_Server_File);
+    Loaded_Project p;
+    p.Load(dir.path());
+    EXPECT_FALSE(p.Update(dir.path()));
+    ASSERT_EQ(p.Pdo.A.Used_Rows(), 1);
+
+    p.Sdo_Server.B.Set_Cell(1, 1, QStringLiteral("0x3000")); // kept: its file does not change
+    test::Write_File(dir.filePath(QStringLiteral("PDO_CANopen.xml")),
+                     "<PDO_CANopen><Receive_PDO/><Transmit_PDO/></PDO_CANopen>\n<!-- rewritten -->");
+    EXPECT_TRUE(p.Update(dir.path()));
+    EXPECT_EQ(p.Pdo.A.Used_Rows(), 0);
+    EXPECT_EQ(p.Sdo_Server.B.Cell(1, 1), QStringLiteral("0x3000"));
+
+    QFile::remove(dir.filePath(QStringLiteral("SDO_Server_CANopen.xml")));
+    EXPECT_TRUE(p.Update(dir.path()));
+    EXPECT_EQ(p.Sdo_Server.B.Used_Rows(), 0);
+
+    QTemporaryDir other;
+    test::Write_File(other.filePath(QStringLiteral("PDO_CANopen.xml")), Pdo_File);
+    EXPECT_TRUE(p.Update(other.path()));
+    EXPECT_EQ(p.Pdo.A.Used_Rows(), 1);
 }
 
 } // namespace
