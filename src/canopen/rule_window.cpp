@@ -88,6 +88,8 @@ Rule_Window::Rule_Window(App_Context& ctx, const Rule_Set_Def& def, QWidget* par
     Set_Lang();
 }
 
+Rule_Window::~Rule_Window() = default;
+
 void Rule_Window::Set_Lang()
 {
     const Text_Table& t = Ctx.Texts;
@@ -224,11 +226,17 @@ QStringList Rule_Window::Data_Array_Findings() const
     const Project_File file = &Tables.Def == &Sdo_Server_Rules()   ? Project_File::SDO_Server
                               : &Tables.Def == &Sdo_Client_Rules() ? Project_File::SDO_Client
                                                                    : Project_File::PDO;
-    Loaded_Project project;
-    project.Load(Ctx.Ws.Project_Dir);
+    if (!Stored) {
+        Stored = std::make_unique<Loaded_Project>();
+        Stored->Load(Ctx.Ws.Project_Dir);
+    } else {
+        Stored->Update(Ctx.Ws.Project_Dir);
+    }
     // The tables being edited replace the stored file, and with it any fault loading that file.
-    std::erase_if(project.Faults, [file](const Load_Fault& f) { return f.File == file; });
-    Project_View view = project.View();
+    std::vector<Load_Fault> faults = Stored->Faults;
+    std::erase_if(faults, [file](const Load_Fault& f) { return f.File == file; });
+    Project_View view = Stored->View();
+    view.Load_Faults = &faults;
     (file == Project_File::SDO_Server   ? view.Sdo_Server
      : file == Project_File::SDO_Client ? view.Sdo_Client
                                         : view.Pdo) = &Tables;

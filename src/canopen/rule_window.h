@@ -7,12 +7,14 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <memory>
 
 class QPushButton;
 class QTabWidget;
 
 namespace swx {
 
+class Loaded_Project;
 class Rule_Grid;
 class Title_Panel;
 
@@ -20,6 +22,7 @@ class Rule_Window : public QDialog {
     Q_OBJECT
 public:
     Rule_Window(App_Context& ctx, const Rule_Set_Def& def, QWidget* parent = nullptr);
+    ~Rule_Window() override;
 
     Rule_Tables Tables;
     Title_Panel* Title;
@@ -73,6 +76,9 @@ protected:
     App_Context& Ctx;
 
 private:
+    // The project's stored files as the data-array check last read them (read again only where
+    // they changed: a full project's OPC UA file takes long to read).
+    mutable std::unique_ptr<Loaded_Project> Stored;
     // The cells of both tables as the last show left them.
     std::vector<QString> Shown[2];
 };
