@@ -176,6 +176,11 @@ void BM_Open_Map(benchmark::State& state)
     Full_Project project;
     swx::TFData_Array_Map map(project.Ctx);
     std::size_t findings = 0;
+    // The first show reads every file (BM_Refresh_Map); timed are the shows after it.
+    map.FormShow();
+    map.show();
+    QCoreApplication::processEvents();
+    map.hide();
     for (auto _ : state) {
         map.FormShow();
         map.show();
@@ -234,6 +239,8 @@ void BM_Rule_Ok_Check(benchmark::State& state)
     Full_Project project;
     swx::TFSet_PDO_Access window(project.Ctx);
     window.FormShow();
+    // The first check reads every file (about BM_Load_And_Analyse); timed are the checks after it.
+    benchmark::DoNotOptimize(window.Data_Array_Findings());
     for (auto _ : state)
         benchmark::DoNotOptimize(window.Data_Array_Findings());
 }

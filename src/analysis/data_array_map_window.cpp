@@ -72,9 +72,12 @@ public:
     {
         if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)
             return QListWidgetItem::data(role);
-        if (Text.isNull() && Index < int(Analysis.Findings.size()))
+        if (Text.isNull() && Index < int(Analysis.Findings.size())) {
             Text = Prefix + Analysis.Message(Analysis.Findings[std::size_t(Index)]);
-        return Text;
+            // The row shows the start (a finding can name hundreds of entries); the hint all of it.
+            Shown = Text.size() > 240 ? Text.left(240) + QStringLiteral("...") : Text;
+        }
+        return role == Qt::DisplayRole ? Shown : Text;
     }
 
 private:
@@ -82,6 +85,7 @@ private:
     int Index;
     QString Prefix;
     mutable QString Text;
+    mutable QString Shown;
 };
 
 } // namespace
