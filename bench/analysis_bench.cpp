@@ -2,9 +2,20 @@
 // 256 + 256 SDO client, 30 + 30 PDO rules) and 50 servers of 1024 read and 1024 write variables.
 // BM_Analyse times the analysis alone on loaded records (target: under 20 ms);
 // BM_Load_And_Analyse adds the loading of the five files, as `swx9k41-cli check` does.
+// BM_Open_Map times the data-array map window opening again on that project (shown and painted;
+// target: well under 100 ms), BM_Open_Map_After_Rule_Edit the same after a rule file changed (that
+// file read again, analysis, drawing), BM_Refresh_Map a reading of every file; BM_Rule_Ok_Check
+// the check that the OK of a rule window makes before it saves.
+#include "analysis/data_array_map_window.h"
 #include "analysis/loaded_project.h"
+#include "canopen/pdo_window.h"
+#include "common/prompter.h"
 #include "opcua/opcua_client_file.h"
+#include "project/workspace.h"
+#include "texts/text_table.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -122,6 +133,128 @@ void BM_Load_And_Analyse(benchmark::State& state)
 }
 BENCHMARK(BM_Load_And_Analyse)->Unit(benchmark::kMillisecond);
 
+class Silent_Prompter : public swx::Prompter {
+public:
+    void Error(const QString&) override {}
+    void Warning(const QString&) override {}
+    void Information(const QString&) override {}
+    Answer Ask_Yes_No(const QString&) override { return Answer::No; }
+    Answer Ask_Yes_No_Cancel(const QString&) override { return Answer::Cancel; }
+    Answer Ask_Ok_Cancel(const QString&) override { return Answer::Cancel; }
+    Answer Ask_About_List(const QString&, const QString&, const QStringList&, const QString&, const QString&) override
+    {
+        return Answer::No;
+    }
+};
+
+// A workspace whose active project holds the full project of Fill, as stored files.
+struct Full_Project {
+    QTemporaryDir Dir;
+    swx::Workspace Ws{Dir.path()};
+    swx::Text_Table Texts;
+    Silent_Prompter Ask;
+    swx::App_Context Ctx{Ws, Texts, Ask};
+
+    Full_Project()
+    {
+        Texts.Load_Default_Texts();
+        Ws.Project_Dir = Dir.filePath(QStringLiteral("P"));
+        QDir().mkpath(Ws.Project_Dir);
+        Ws.Set_Files();
+        swx::Loaded_Project project;
+        Fill(project);
+        swx::Save_Communication_Parameters(project.Params, Ws.File_ParGen);
+        swx::Save_OPC_UA_Client(Ws.File_OPC_UA_Client, project.Servers);
+        swx::Save_Rule_File(Ws.File_SDO_Server_CANopen, project.Sdo_Server);
+        swx::Save_Rule_File(Ws.File_SDO_Client_CANopen, project.Sdo_Client);
+        swx::Save_Rule_File(Ws.File_PDO_CANopen, project.Pdo);
+    }
+};
+
+void BM_Open_Map(benchmark::State& state)
+{
+    Full_Project project;
+    swx::TFData_Array_Map map(project.Ctx);
+    std::size_t findings = 0;
+    // The first show reads every file (BM_Refresh_Map); timed are the shows after it.
+    map.FormShow();
+    map.show();
+    QCoreApplication::processEvents();
+    map.hide();
+    for (auto _ : state) {
+        map.FormShow();
+        map.show();
+        QCoreApplication::processEvents(); // lay out and paint
+        findings = map.Analysis().Findings.size();
+        state.PauseTiming();
+        map.hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["findings"] = double(findings);
+}
+BENCHMARK(BM_Open_Map)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Reopening after an editor rewrote one rule file: that file is read again, the analysis made
+// again, the map and the findings drawn again.
+void BM_Open_Map_After_Rule_Edit(benchmark::State& state)
+{
+    Full_Project project;
+    swx::TFData_Array_Map map(project.Ctx);
+    map.FormShow();
+    swx::Rule_Tables pdo(swx::Pdo_Rules());
+    swx::Load_Rule_File(project.Ws.File_PDO_CANopen, pdo);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pdo.Table(0).Set_Cell(1, 3, QString::number(++n % 1000));
+        swx::Save_Rule_File(project.Ws.File_PDO_CANopen, pdo);
+        state.ResumeTiming();
+        map.FormShow();
+        map.show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        map.hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Open_Map_After_Rule_Edit)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The Refresh button: every file read again.
+void BM_Refresh_Map(benchmark::State& state)
+{
+    Full_Project project;
+    swx::TFData_Array_Map map(project.Ctx);
+    map.show();
+    for (auto _ : state) {
+        map.Refresh();
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_Refresh_Map)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Rule_Ok_Check(benchmark::State& state)
+{
+    Full_Project project;
+    swx::TFSet_PDO_Access window(project.Ctx);
+    window.FormShow();
+    // The first check reads every file (about BM_Load_And_Analyse); timed are the checks after it.
+    benchmark::DoNotOptimize(window.Data_Array_Findings());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(window.Data_Array_Findings());
+}
+BENCHMARK(BM_Rule_Ok_Check)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,8 @@
 #include "analysis/loaded_project.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include "common/int_text.h"
 #include "common/xml_util.h"
 #include "opcua/opcua_client_file.h"
@@ -17,25 +20,68 @@ void Loaded_Project::Load(const QString& projectDir)
 {
     Faults.clear();
     Namespace_Texts.clear();
-    auto path = [&](Project_File f) { return projectDir + QLatin1Char('/') + Project_File_Name(f); };
+    Dir = projectDir;
+    for (int f = 0; f < 5; ++f)
+        Load_File(projectDir, Project_File(f));
+}
 
-    const Xml_Load_Result params = Load_Communication_Parameters(path(Project_File::ParGen), Params);
-    if (params.Status == Xml_Load_Status::Malformed)
-        Faults.push_back({Project_File::ParGen, params.Error});
+bool Loaded_Project::Update(const QString& projectDir)
+{
+    if (projectDir != Dir) {
+        Load(projectDir);
+        return true;
+    }
+    bool any = false;
+    for (int f = 0; f < 5; ++f) {
+        const Project_File file = Project_File(f);
+        if (Stamp_Of(projectDir + QLatin1Char('/') + Project_File_Name(file)) == Stamps[f])
+            continue;
+        std::erase_if(Faults, [file](const Load_Fault& fault) { return fault.File == file; });
+        Load_File(projectDir, file);
+        any = true;
+    }
+    return any;
+}
 
-    const QString opcua = path(Project_File::OPC_UA_Client);
-    const OPC_UA_Load_Result servers = Load_OPC_UA_Client(opcua, Servers);
-    if (!servers.ok())
-        Faults.push_back({Project_File::OPC_UA_Client, servers.Error});
-    else if (servers.Status == OPC_UA_Load_Result::Kind::Ok)
-        Namespace_Texts = Wide_Namespace_Texts(opcua);
+Loaded_Project::Stamp Loaded_Project::Stamp_Of(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {-1, -1};
+    return {info.size(), info.lastModified().toMSecsSinceEpoch()};
+}
 
-    const std::pair<Project_File, Rule_Tables*> rules[] = {
-        {Project_File::SDO_Server, &Sdo_Server}, {Project_File::SDO_Client, &Sdo_Client}, {Project_File::PDO, &Pdo}};
-    for (const auto& [file, tables] : rules) {
-        const Rule_File_Result r = Load_Rule_File(path(file), *tables);
+void Loaded_Project::Load_File(const QString& projectDir, Project_File file)
+{
+    const QString path = projectDir + QLatin1Char('/') + Project_File_Name(file);
+    Stamps[int(file)] = Stamp_Of(path);
+    switch (file) {
+    case Project_File::ParGen: {
+        const Xml_Load_Result params = Load_Communication_Parameters(path, Params);
+        if (params.Status == Xml_Load_Status::Malformed)
+            Faults.push_back({file, params.Error});
+        return;
+    }
+    case Project_File::OPC_UA_Client: {
+        Namespace_Texts.clear();
+        const OPC_UA_Load_Result servers = Load_OPC_UA_Client(path, Servers);
+        if (!servers.ok())
+            Faults.push_back({file, servers.Error});
+        else if (servers.Status == OPC_UA_Load_Result::Kind::Ok)
+            Namespace_Texts = Wide_Namespace_Texts(path);
+        return;
+    }
+    case Project_File::SDO_Server:
+    case Project_File::SDO_Client:
+    case Project_File::PDO: {
+        Rule_Tables& tables = file == Project_File::SDO_Server   ? Sdo_Server
+                              : file == Project_File::SDO_Client ? Sdo_Client
+                                                                 : Pdo;
+        const Rule_File_Result r = Load_Rule_File(path, tables);
         if (r.Status == Rule_File_Status::Malformed)
             Faults.push_back({file, r.Error});
+        return;
+    }
     }
 }
 

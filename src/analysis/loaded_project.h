@@ -12,6 +12,9 @@ public:
     // Loads the files of `projectDir`. A missing file gives the editor's defaults (no rows, no
     // servers); a file that cannot be loaded gives a Load_Fault and nothing from that file.
     void Load(const QString& projectDir);
+    // Loads again only the files of `projectDir` whose size or modification time differ from the
+    // last Load or Update (every file when the folder differs); returns whether any was loaded.
+    bool Update(const QString& projectDir);
 
     Communication_Parameters Params;
     OPC_UA_Server_List Servers;
@@ -22,6 +25,18 @@ public:
     std::vector<Load_Fault> Faults;
 
     Project_View View() const;
+
+private:
+    void Load_File(const QString& projectDir, Project_File file);
+    // Size and modification time (ms) of each file at its last load; -1 for a missing file.
+    struct Stamp {
+        qint64 Size = -2;
+        qint64 Time = -2;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp Stamp_Of(const QString& path);
+    QString Dir;
+    Stamp Stamps[5];
 };
 
 // The NameSpaceIndex texts of OPC_UA_Client.xml at `path` that do not fit 16 bits (outside

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "analysis/data_array_map_window.h"
 #include "common/prompter.h"
 #include "params/par_gen_window.h"
 #include "shell/about_dialog.h"
@@ -92,6 +93,52 @@ Application::Application(const QString& dirProgram, const Workspace_Folder& work
         FOPC_UA_Client_Access->exec();
     };
     Main->Language_Windows.push_back([this] { FOPC_UA_Client_Access->Set_Lang(); });
+    // The data-array map, beside the steps; its entries open the editors.
+    Data_Array_Map = std::make_unique<TFData_Array_Map>(Ctx);
+    Data_Array_Map->Open_Entry = [this](const Entry_Ref& entry) { Open_Entry(entry); };
+    Main->Map_Action = [this] {
+        Data_Array_Map->FormShow();
+        Data_Array_Map->exec();
+    };
+    Main->Language_Windows.push_back([this] { Data_Array_Map->Set_Lang(); });
+    // OPC UA entries open the access window (step 3) at the server, and at the variable's list
+    // and row when the entry is a variable.
+    Open_OPC_UA_Client_Entry = [this](const Entry_Ref& entry) {
+        FOPC_UA_Client_Access->FormShow();
+        if (entry.Server > 0)
+            FOPC_UA_Client_Access->Show_Variable(entry.Server, std::max(entry.Table, 0), std::max(entry.Row, 1));
+        FOPC_UA_Client_Access->exec();
+    };
+}
+
+void Application::Open_Entry(const Entry_Ref& entry)
+{
+    Rule_Window* window = nullptr;
+    switch (entry.File) {
+    case Project_File::ParGen:
+        ParGen->FormShow();
+        ParGen->exec();
+        return;
+    case Project_File::OPC_UA_Client:
+        if (Open_OPC_UA_Client_Entry)
+            Open_OPC_UA_Client_Entry(entry);
+        return;
+    case Project_File::SDO_Server:
+        window = FSet_SDO_Server_Access.get();
+        break;
+    case Project_File::SDO_Client:
+        window = FSet_SDO_Client_Access.get();
+        break;
+    case Project_File::PDO:
+        window = FSet_PDO_Access.get();
+        break;
+    }
+    if (!window)
+        return;
+    window->FormShow();
+    if (entry.Table >= 0 && entry.Row > 0)
+        window->Show_Row(entry.Table, entry.Row);
+    window->exec();
 }
 
 Application::~Application() = default;

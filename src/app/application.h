@@ -6,6 +6,7 @@
 #include "project/workspace.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace swx {
@@ -24,6 +25,8 @@ class TFOPC_UA_Scan_Server;
 class TFOPC_UA_Client_Access;
 struct Search_Library;
 class TFBoot;
+class TFData_Array_Map;
+struct Entry_Ref;
 
 class Application {
 public:
@@ -58,6 +61,15 @@ public:
     // Step 3: the OPC UA servers and their variables.
     std::unique_ptr<TFOPC_UA_Client_Access> FOPC_UA_Client_Access;
     std::unique_ptr<TFBoot> Boot;
+    std::unique_ptr<TFData_Array_Map> Data_Array_Map;
+
+    // Opens the editor of an entry of the data-array map at its row: the communication
+    // parameters window, a rule window with the row current, or, for the OPC UA client file,
+    // Open_OPC_UA_Client_Entry.
+    void Open_Entry(const Entry_Ref& entry);
+    // Opens the OPC UA client access window at a server (and variable) of OPC_UA_Client.xml. Until
+    // that window is built, it says which server, list and row to edit.
+    std::function<void(const Entry_Ref&)> Open_OPC_UA_Client_Entry;
 };
 
 } // namespace swx

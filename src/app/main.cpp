@@ -6,6 +6,7 @@
 #include "opcua/opcua_search_library.h"
 #include "opcua_search.h"
 #include "project/workspace_folder.h"
+#include "analysis/data_array_map_window.h"
 #include "canopen/pdo_window.h"
 #include "canopen/sdo_client_window.h"
 #include "canopen/sdo_server_window.h"
@@ -49,6 +50,7 @@ std::vector<Screenshot_Window> Screenshot_Windows(swx::Application& a)
         {"TFSet_SDO_Server_Access", a.FSet_SDO_Server_Access.get(), [&a] { a.FSet_SDO_Server_Access->FormShow(); }},
         {"TFSet_SDO_Client_Access", a.FSet_SDO_Client_Access.get(), [&a] { a.FSet_SDO_Client_Access->FormShow(); }},
         {"TFSet_PDO_Access", a.FSet_PDO_Access.get(), [&a] { a.FSet_PDO_Access->FormShow(); }},
+        {"TFData_Array_Map", a.Data_Array_Map.get(), [&a] { a.Data_Array_Map->FormShow(); }},
     };
 }
 

@@ -1,12 +1,14 @@
 #include "canopen/rule_window.h"
 
 #include "shell/rule_grid.h"
+#include "analysis/loaded_project.h"
 #include "common/prompter.h"
 #include "shell/form_widgets.h"
 #include "texts/text_table.h"
 #include "project/workspace.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -85,6 +87,8 @@ Rule_Window::Rule_Window(App_Context& ctx, const Rule_Set_Def& def, QWidget* par
     PageControl1->setCurrentIndex(0);
     Set_Lang();
 }
+
+Rule_Window::~Rule_Window() = default;
 
 void Rule_Window::Set_Lang()
 {
@@ -207,12 +211,60 @@ void Rule_Window::Btn_OKClick()
         Active_Grid()->Go_To_Cell(Tables.Table(firstTable).Used_Rows() + 1, 1);
         return;
     }
+    if (!Findings_Accepted())
+        return;
     QString error;
     if (!Save_Rule_File(File_Path(), Tables, &error)) {
         Ctx.Ask.Error(error);
         return;
     }
     accept();
+}
+
+QStringList Rule_Window::Data_Array_Findings() const
+{
+    const Project_File file = &Tables.Def == &Sdo_Server_Rules()   ? Project_File::SDO_Server
+                              : &Tables.Def == &Sdo_Client_Rules() ? Project_File::SDO_Client
+                                                                   : Project_File::PDO;
+    if (!Stored) {
+        Stored = std::make_unique<Loaded_Project>();
+        Stored->Load(Ctx.Ws.Project_Dir);
+    } else {
+        Stored->Update(Ctx.Ws.Project_Dir);
+    }
+    // The tables being edited replace the stored file, and with it any fault loading that file.
+    std::vector<Load_Fault> faults = Stored->Faults;
+    std::erase_if(faults, [file](const Load_Fault& f) { return f.File == file; });
+    Project_View view = Stored->View();
+    view.Load_Faults = &faults;
+    (file == Project_File::SDO_Server   ? view.Sdo_Server
+     : file == Project_File::SDO_Client ? view.Sdo_Client
+                                        : view.Pdo) = &Tables;
+    const Data_Array_Analysis analysis = Analyse_Data_Array(view);
+    QStringList lines;
+    for (const Finding& f : analysis.Findings)
+        if (analysis.Concerns(f, file))
+            lines.append(Ctx.Texts.Text(f.Level == Severity::Error ? 3547 : 3548) + analysis.Message(f));
+    return lines;
+}
+
+bool Rule_Window::Findings_Accepted()
+{
+    const QStringList lines = Data_Array_Findings();
+    if (lines.isEmpty())
+        return true;
+    const Text_Table& t = Ctx.Texts;
+    // "Data array check", "The check of the data array found these points in the table you are
+    // saving:", "Save anyway", "Go back".
+    return Ctx.Ask.Ask_About_List(t.Text(3550), t.Text(3551), lines, t.Text(3552), t.Text(3553))
+           == Prompter::Answer::Yes;
+}
+
+void Rule_Window::Show_Row(int table, int row)
+{
+    const int t = table == 1 ? 1 : 0;
+    PageControl1->setCurrentIndex(t);
+    Active_Grid()->Go_To_Cell(std::clamp(row, 1, Tables.Table(t).Rows()), 1);
 }
 
 Rule_Grid* Rule_Window::Active_Grid() const

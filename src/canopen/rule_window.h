@@ -6,12 +6,15 @@
 #include "shell/app_context.h"
 
 #include <QDialog>
+#include <QStringList>
+#include <memory>
 
 class QPushButton;
 class QTabWidget;
 
 namespace swx {
 
+class Loaded_Project;
 class Rule_Grid;
 class Title_Panel;
 
@@ -19,6 +22,7 @@ class Rule_Window : public QDialog {
     Q_OBJECT
 public:
     Rule_Window(App_Context& ctx, const Rule_Set_Def& def, QWidget* parent = nullptr);
+    ~Rule_Window() override;
 
     Rule_Tables Tables;
     Title_Panel* Title;
@@ -45,6 +49,15 @@ public:
     // Validates, asks before rows below the first empty key cell are dropped, rewrites the rule
     // file and closes with the OK result.
     void Btn_OKClick();
+    // The data-array check of the project with these tables in place of the stored file: the
+    // findings that name a row of this window's file, one line each (empty when there are none).
+    QStringList Data_Array_Findings() const;
+    // Shows the findings of Data_Array_Findings as a warning with "Save anyway" and "Go back";
+    // true when there are none or the user saves anyway.
+    bool Findings_Accepted();
+    // Shows table `table` (0 or 1) with row `row` (from 1) current, as when an entry is opened
+    // from the data-array map.
+    void Show_Row(int table, int row);
     void Btn_DelRowClick();
     void Btn_InsRowClick();
     void Btn_CopyRowClick();
@@ -63,6 +76,9 @@ protected:
     App_Context& Ctx;
 
 private:
+    // The project's stored files as the data-array check last read them (read again only where
+    // they changed: a full project's OPC UA file takes long to read).
+    mutable std::unique_ptr<Loaded_Project> Stored;
     // The cells of both tables as the last show left them.
     std::vector<QString> Shown[2];
 };

@@ -44,6 +44,11 @@ public:
         (void)question;
         return Trust::Reject;
     }
+    // A window titled `title` with `intro` above a list of `lines` and two buttons: returns Yes
+    // for the first button (`yesText`, e.g. "Save anyway") and No for the second (`noText`, e.g.
+    // "Go back") or when the window is closed.
+    virtual Answer Ask_About_List(const QString& title, const QString& intro, const QStringList& lines,
+                                  const QString& yesText, const QString& noText) = 0;
 };
 
 } // namespace swx

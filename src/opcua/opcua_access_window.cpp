@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace swx {
 
@@ -387,6 +388,14 @@ void TFOPC_UA_Client_Access::Show_OPC_UA_Server_List(int select)
         ACG_OPC_UA_Server->clearSelection();
     Filling = false;
     Show_OPC_UA_Var_List();
+}
+
+void TFOPC_UA_Client_Access::Show_Variable(int server, int table, int row)
+{
+    Show_OPC_UA_Server_List(server - 1);
+    PageControl->setCurrentIndex(table == 1 ? 1 : 0);
+    Rule_Grid* grid = table == 1 ? ACG_OPC_UA_Var_W : ACG_OPC_UA_Var_R;
+    grid->Go_To_Cell(std::clamp(row, 1, (table == 1 ? Var_W : Var_R).Rows()), 1);
 }
 
 void TFOPC_UA_Client_Access::Show_OPC_UA_Var_List()

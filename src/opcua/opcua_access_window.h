@@ -48,6 +48,9 @@ public:
     // Refills the server table and selects row `select` (none when it is out of range), then
     // shows the variables of that selection.
     void Show_OPC_UA_Server_List(int select);
+    // Selects server `server` (from 1) and shows its read (`table` 0) or write (1) variables with
+    // row `row` (from 1) current; a server out of range selects none.
+    void Show_Variable(int server, int table, int row);
     // Refills both variable tables from the selected server (empty rows when there is none).
     void Show_OPC_UA_Var_List();
     // The selected server's index, or -1.

@@ -3,6 +3,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFormLayout>
@@ -356,6 +361,40 @@ Prompter::Trust Message_Box_Prompter::Ask_Trust(const Certificate_Question& q)
     }
     layout->addLayout(buttons);
     return dialog.exec() == QDialog::Accepted ? answer : Trust::Reject;
+}
+
+Prompter::Answer Message_Box_Prompter::Ask_About_List(const QString& title, const QString& intro,
+                                                      const QStringList& lines, const QString& yesText,
+                                                      const QString& noText)
+{
+    QDialog box(Parent_Window());
+    box.setObjectName(QStringLiteral("List_Question"));
+    box.setWindowTitle(title);
+    box.resize(620, 320);
+    auto* layout = new QVBoxLayout(&box);
+    auto* text = new QLabel(intro, &box);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* list = new QListWidget(&box);
+    list->setObjectName(QStringLiteral("LB_Lines"));
+    list->addItems(lines);
+    list->setWordWrap(true);
+    list->setAccessibleName(title);
+    list->setAccessibleDescription(intro);
+    layout->addWidget(list, 1);
+    auto* buttons = new QDialogButtonBox(&box);
+    QPushButton* yes = buttons->addButton(yesText, QDialogButtonBox::AcceptRole);
+    QPushButton* no = buttons->addButton(noText, QDialogButtonBox::RejectRole);
+    yes->setObjectName(QStringLiteral("Btn_Yes"));
+    no->setObjectName(QStringLiteral("Btn_No"));
+    // The safe choice is the default one: Enter goes back.
+    no->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+    layout->addWidget(buttons);
+    Name_Controls(&box);
+    return box.exec() == QDialog::Accepted ? Answer::Yes : Answer::No;
 }
 
 } // namespace swx

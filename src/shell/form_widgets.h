@@ -94,6 +94,8 @@ public:
     Answer Ask_Yes_No_Cancel(const QString& text) override;
     Answer Ask_Ok_Cancel(const QString& text) override;
     Trust Ask_Trust(const Certificate_Question& question) override;
+    Answer Ask_About_List(const QString& title, const QString& intro, const QStringList& lines,
+                          const QString& yesText, const QString& noText) override;
 };
 
 } // namespace swx

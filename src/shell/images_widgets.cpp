@@ -154,6 +154,15 @@ void Paint(QPainter& p, Picture kind)
         for (int i = 0; i < 5; ++i)
             p.drawLine(QPointF(10, 9 + 4 * i), QPointF(i % 2 ? 18 : 22, 9 + 4 * i));
         break;
+    case Picture::Data_Map:
+        // A grid of bytes, one of them marked in red.
+        p.setPen(QPen(Dark, 1));
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                p.setBrush(r == 1 && c == 2 ? QColor(215, 30, 30) : (r + c) % 3 == 0 ? Blue : QColor(235, 235, 235));
+                p.drawRect(QRectF(4 + 6.5 * c, 4 + 6.5 * r, 5.5, 5.5));
+            }
+        break;
     case Picture::Update_Device:
         p.setPen(QPen(Dark, 1.2));
         for (int i = 0; i < 4; ++i) {

@@ -19,6 +19,7 @@ enum class Picture {
     Pdo,
     Eds_File,
     Update_Device,
+    Data_Map,
 };
 
 // The picture `kind` as a square icon of `size` pixels.

@@ -110,6 +110,7 @@ TFOrvaloFirmWare::TFOrvaloFirmWare(App_Context& ctx, QWidget* parent)
     Btn_PDO_CANopen = Make_Button(this, "Btn_PDO_CANopen", {80, 332, 170, 36}, Picture::Pdo, icon);
     Btn_CANopen_EDS = Make_Button(this, "Btn_CANopen_EDS", {80, 376, 170, 36}, Picture::Eds_File, icon);
     Btn_CreateBin = Make_Button(this, "Btn_CreateBin", {80, 420, 170, 36}, Picture::Update_Device, icon);
+    Btn_Data_Map = Make_Button(this, "Btn_Data_Map", {258, 244, 170, 36}, Picture::Data_Map, icon);
     Step_Button = {nullptr,          nullptr, Btn_Prm_Gen, Btn_OPC_UA_Client_Access, Btn_SDO_Server_CANopen,
                    Btn_SDO_Client_CANopen, Btn_PDO_CANopen, Btn_CANopen_EDS, Btn_CreateBin};
 
@@ -135,7 +136,7 @@ TFOrvaloFirmWare::TFOrvaloFirmWare(App_Context& ctx, QWidget* parent)
 
     for (Image_Button* b : {Btn_Info, Btn_Opz, Btn_Close, Btn_New, Btn_Open, Btn_Prm_Gen, Btn_OPC_UA_Client_Access,
                             Btn_SDO_Server_CANopen, Btn_SDO_Client_CANopen, Btn_PDO_CANopen, Btn_CANopen_EDS,
-                            Btn_CreateBin})
+                            Btn_CreateBin, Btn_Data_Map})
         connect(b, &QAbstractButton::clicked, this, [this, b] { Btn_Click(b); });
 
     // The update check: the first query a minute after start, then every two hours.
@@ -176,6 +177,7 @@ void TFOrvaloFirmWare::Set_Lang()
         {Btn_New, 15, 22},         {Btn_Open, 16, 23},         {Btn_Prm_Gen, 20, 24},
         {Btn_OPC_UA_Client_Access, 21, 25}, {Btn_SDO_Server_CANopen, 38, 39}, {Btn_SDO_Client_CANopen, 40, 41},
         {Btn_PDO_CANopen, 42, 43}, {Btn_CANopen_EDS, 44, 45}, {Btn_CreateBin, 17, 26},
+        {Btn_Data_Map, 3520, 3521},
     };
     for (const Step_Text& s : steps) {
         s.Button->setText(t[s.Caption]);
@@ -247,6 +249,11 @@ void TFOrvaloFirmWare::Btn_Click(QAbstractButton* sender)
     }
     if (!Ctx.Ws.Project_Active()) {
         Ctx.Ask.Error(Ctx.Texts[Txt::Project_Not_Valid]);
+        return;
+    }
+    if (sender == Btn_Data_Map) {
+        if (Map_Action)
+            Map_Action();
         return;
     }
     for (int k = 2; k <= 8; ++k)

@@ -32,6 +32,8 @@ public:
     // What steps 2 to 8 do when a project is active (index = step number). The application
     // fills these in when it creates the other windows.
     std::array<std::function<void()>, 9> Step_Action;
+    // What the data-array map button does when a project is active.
+    std::function<void()> Map_Action;
     // Set_Lang of every other window, in the order Change_Language applies them.
     std::vector<std::function<void()>> Language_Windows;
 
@@ -76,6 +78,8 @@ public:
     Image_Button* Btn_PDO_CANopen;
     Image_Button* Btn_CANopen_EDS;
     Image_Button* Btn_CreateBin;
+    // Beside the CANopen steps: the map of the data array with the conflicts found.
+    Image_Button* Btn_Data_Map;
     Click_Label* L_Brontel;
     QFrame* Shape1;
     QTimer* Timer_Update;

@@ -177,12 +177,14 @@ TEST_F(Rule_Window_Test, SdoServerLoadEditAndOkWritesTheExpectedFile)
     Type_Cell(w.sgb, 1, 6, QStringLiteral("not used"));
     Type_Cell(w.sgb, 3, 1, QStringLiteral("0x2000")); // below an empty key cell: not saved
 
-    Ask.Answers = {Answer::Yes}; // save without it
+    // Save without it; then save anyway although nothing writes the bytes the read rules take.
+    Ask.Answers = {Answer::Yes, Answer::Yes};
     QTest::mouseClick(w.Btn_OK, Qt::LeftButton);
-    ASSERT_EQ(Ask.Messages.size(), 1u);
+    ASSERT_EQ(Ask.Messages.size(), 2u);
     EXPECT_EQ(Ask.Messages[0].Kind, QStringLiteral("yesno"));
-    EXPECT_EQ(Ask.Last(), QStringLiteral("These rows hold data but lie below the first row whose first column is empty, so "
-                                         "they would not be saved: SDO in Write: 3. Save without them?"));
+    EXPECT_EQ(Ask.Messages[0].Text, QStringLiteral("These rows hold data but lie below the first row whose first column is empty, so "
+                                                   "they would not be saved: SDO in Write: 3. Save without them?"));
+    EXPECT_EQ(Ask.Messages[1].Kind, QStringLiteral("list"));
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(test::Read_File(Ws.File_SDO_Server_CANopen).toStdString(),
@@ -230,8 +232,11 @@ TEST_F(Rule_Window_Test, ValidationFaultKeepsTheWindowOpenAndTheFileUntouched)
     Type_Cell(w.sgb, 1, 7, QStringLiteral("1"));
     Type_Cell(w.sgb, 1, 8, QStringLiteral("2"));
     Ask.Clear();
+    Ask.Answers = {Answer::Yes}; // save anyway: the write rule takes bytes 1-2, which nothing writes
     QTest::mouseClick(w.Btn_OK, Qt::LeftButton);
-    EXPECT_TRUE(Ask.Messages.empty()) << Ask.Last().toStdString();
+    ASSERT_EQ(Ask.Messages.size(), 1u);
+    EXPECT_EQ(Ask.Messages[0].Kind, QStringLiteral("list"));
+    EXPECT_TRUE(Ask.Last().contains(QStringLiteral("bytes 1-2 are read but nothing writes them"))) << Ask.Last().toStdString();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(test::Read_File(Ws.File_SDO_Client_CANopen).toStdString(),
               "<SDO_Client_CANopen>\n"
@@ -277,8 +282,10 @@ TEST_F(Rule_Window_Test, PdoCancelWritesNothingAndTheNextShowDropsTheEdits)
         Type_Cell(w.sgb, 1, c, QString::fromLatin1(tx[c - 1]));
     Type_Cell(w.sgb, 1, 11, QStringLiteral("100000000"));
     Type_Cell(w.sgb, 1, 13, QStringLiteral("out"));
+    Ask.Answers = {Answer::Yes}; // save anyway: nothing writes bytes 5-6
     QTest::mouseClick(w.Btn_OK, Qt::LeftButton);
-    EXPECT_TRUE(Ask.Messages.empty()) << Ask.Last().toStdString();
+    ASSERT_EQ(Ask.Messages.size(), 1u);
+    EXPECT_EQ(Ask.Messages[0].Kind, QStringLiteral("list"));
     EXPECT_EQ(test::Read_File(Ws.File_PDO_CANopen).toStdString(),
               "<PDO_CANopen>\n"
               "  <Receive_PDO>\n"
@@ -750,7 +757,9 @@ TEST_F(Rule_Window_Test, RowsBeyondTheTableAreReportedAndKeptUntilOk)
     EXPECT_EQ(test::Read_File(Ws.File_PDO_CANopen), file);
 
     Open(w);
+    Ask.Answers = {Answer::Yes}; // save anyway: the 30 rules all write byte 0
     QTest::mouseClick(w.Btn_OK, Qt::LeftButton);
+    EXPECT_EQ(Ask.Messages.back().Kind, QStringLiteral("list"));
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(test::Read_File(Ws.File_PDO_CANopen).count("<row "), 30);
 }

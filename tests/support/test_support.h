@@ -18,7 +18,9 @@ namespace swx::test {
 class Scripted_Prompter : public Prompter {
 public:
     struct Message {
-        QString Kind; // "error", "warning", "information", "yesno", "yesnocancel", "okcancel"
+        // "error", "warning", "information", "yesno", "yesnocancel", "okcancel", "list"; a list
+        // question's text is its title, intro, lines and button texts, one a line.
+        QString Kind;
         QString Text;
     };
     std::vector<Message> Messages;
@@ -46,6 +48,15 @@ public:
         const Trust a = Trust_Answers.front();
         Trust_Answers.pop_front();
         return a;
+    }
+
+    // Answered No (the second button) when no answer is prepared.
+    Answer Ask_About_List(const QString& title, const QString& intro, const QStringList& lines,
+                          const QString& yesText, const QString& noText) override
+    {
+        QStringList all{title, intro};
+        all << lines << yesText << noText;
+        return Take(QStringLiteral("list"), all.join(QLatin1Char('\n')), Answer::No);
     }
 
     QStringList Texts() const;
