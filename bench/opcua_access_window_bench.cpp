@@ -29,6 +29,10 @@ public:
     Answer Ask_Yes_No(const QString&) override { return Answer::Yes; }
     Answer Ask_Yes_No_Cancel(const QString&) override { return Answer::Cancel; }
     Answer Ask_Ok_Cancel(const QString&) override { return Answer::Cancel; }
+    Answer Ask_About_List(const QString&, const QString&, const QStringList&, const QString&, const QString&) override
+    {
+        return Answer::Yes;
+    }
 };
 
 struct Project {

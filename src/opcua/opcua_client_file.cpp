@@ -9,6 +9,7 @@
 #include "texts/text_table.h"
 
 #include <QFileInfo>
+#include <cstdio>
 
 namespace swx {
 namespace {
@@ -281,18 +282,24 @@ bool Controllo_Dati(const OPC_UA_Server_List& list, const Text_Table& texts, Pro
 namespace {
 
 // Appends an attribute to an element made just now: no look-up of one of the same name, which
-// would make writing a large list slow.
+// would make writing a large list slow. The flags and numbers go in as plain characters, without
+// a detour through QString.
+void Put(pugi::xml_node e, const char* name, const char* value)
+{
+    e.append_attribute(name).set_value(value);
+}
+
 void Put(pugi::xml_node e, const char* name, const QString& value)
 {
-    e.append_attribute(name).set_value(value.toUtf8().constData());
+    Put(e, name, value.toUtf8().constData());
 }
 
-QString Flag_Text(bool flag)
+const char* Flag_Text(bool flag)
 {
-    return flag ? QStringLiteral("1") : QStringLiteral("0");
+    return flag ? "1" : "0";
 }
 
-QString Yes_No_Flag(const QString& yes_no)
+const char* Yes_No_Flag(const QString& yes_no)
 {
     return Flag_Text(yes_no == QLatin1String("Y"));
 }
@@ -305,10 +312,18 @@ void Write_Variable(pugi::xml_node parent, const TOPC_UA_Variable& v, bool read)
     Put(e, "NodeType", v.NodeType());
     Put(e, "NodeID", v.NodeID());
     Put(e, "VarType", v.VarType());
-    Put(e, "NameSpaceIndex", QString::number(v.nameSpaceIndex));
-    Put(e, "VarArray", read ? v.VarArray : QStringLiteral("Var"));
-    Put(e, "Start", read ? v.Start : QStringLiteral("0"));
-    Put(e, "Length", read ? v.Len : QStringLiteral("0"));
+    char ns[8];
+    std::snprintf(ns, sizeof ns, "%u", unsigned(v.nameSpaceIndex));
+    Put(e, "NameSpaceIndex", ns);
+    if (read) {
+        Put(e, "VarArray", v.VarArray);
+        Put(e, "Start", v.Start);
+        Put(e, "Length", v.Len);
+    } else {
+        Put(e, "VarArray", "Var");
+        Put(e, "Start", "0");
+        Put(e, "Length", "0");
+    }
     Put(e, "OnChange", Yes_No_Flag(v.OnChange));
     Put(e, "OnCMD", Yes_No_Flag(v.OnCMD));
     Put(e, "OnTimer", Yes_No_Flag(v.OnTimer));
