@@ -1,6 +1,7 @@
 #include "opcua/opcua_client_file.h"
 
 #include "common/ascii_text.h"
+#include "common/atomic_file.h"
 #include "common/int_text.h"
 #include "common/prompter.h"
 #include "common/xml_util.h"
@@ -281,59 +282,121 @@ bool Controllo_Dati(const OPC_UA_Server_List& list, const Text_Table& texts, Pro
 
 namespace {
 
-// Appends an attribute to an element made just now: no look-up of one of the same name, which
-// would make writing a large list slow. The flags and numbers go in as plain characters, without
-// a detour through QString.
-void Put(pugi::xml_node e, const char* name, const char* value)
+// The attributes of one variable, in their fixed order, handed to `put(name, UTF-8 value)`; write
+// variables always carry VarArray "Var", Start "0" and Length "0".
+template <class Put>
+void Variable_Attributes(const TOPC_UA_Variable& v, bool read, Put&& put)
 {
-    e.append_attribute(name).set_value(value);
-}
-
-void Put(pugi::xml_node e, const char* name, const QString& value)
-{
-    Put(e, name, value.toUtf8().constData());
-}
-
-const char* Flag_Text(bool flag)
-{
-    return flag ? "1" : "0";
-}
-
-const char* Yes_No_Flag(const QString& yes_no)
-{
-    return Flag_Text(yes_no == QLatin1String("Y"));
-}
-
-void Write_Variable(pugi::xml_node parent, const TOPC_UA_Variable& v, bool read)
-{
-    pugi::xml_node e = parent.append_child("Variable");
-    Put(e, "Enable", Flag_Text(v.Enable));
-    Put(e, "DisplayName", v.DispalyName);
-    Put(e, "NodeType", v.NodeType());
-    Put(e, "NodeID", v.NodeID());
-    Put(e, "VarType", v.VarType());
+    const auto text = [&put](const char* name, const QString& value) { put(name, value.toUtf8().constData()); };
+    const auto flag = [&put](const char* name, bool value) { put(name, value ? "1" : "0"); };
+    flag("Enable", v.Enable);
+    text("DisplayName", v.DispalyName);
+    text("NodeType", v.NodeType());
+    text("NodeID", v.NodeID());
+    text("VarType", v.VarType());
     char ns[8];
     std::snprintf(ns, sizeof ns, "%u", unsigned(v.nameSpaceIndex));
-    Put(e, "NameSpaceIndex", ns);
+    put("NameSpaceIndex", ns);
     if (read) {
-        Put(e, "VarArray", v.VarArray);
-        Put(e, "Start", v.Start);
-        Put(e, "Length", v.Len);
+        text("VarArray", v.VarArray);
+        text("Start", v.Start);
+        text("Length", v.Len);
     } else {
-        Put(e, "VarArray", "Var");
-        Put(e, "Start", "0");
-        Put(e, "Length", "0");
+        put("VarArray", "Var");
+        put("Start", "0");
+        put("Length", "0");
     }
-    Put(e, "OnChange", Yes_No_Flag(v.OnChange));
-    Put(e, "OnCMD", Yes_No_Flag(v.OnCMD));
-    Put(e, "OnTimer", Yes_No_Flag(v.OnTimer));
-    Put(e, "Time", v.Time);
-    Put(e, "Position", v.Position);
-    Put(e, "StartBit", v.StartBit);
-    Put(e, "Swap", Flag_Text(v.Swap));
-    Put(e, "Swap_Word", Flag_Text(v.Swap_Word));
-    Put(e, "Swap_All", Flag_Text(v.Swap_All));
-    Put(e, "Mnemonic", v.Mnemonic);
+    flag("OnChange", v.OnChange == QLatin1String("Y"));
+    flag("OnCMD", v.OnCMD == QLatin1String("Y"));
+    flag("OnTimer", v.OnTimer == QLatin1String("Y"));
+    text("Time", v.Time);
+    text("Position", v.Position);
+    text("StartBit", v.StartBit);
+    flag("Swap", v.Swap);
+    flag("Swap_Word", v.Swap_Word);
+    flag("Swap_All", v.Swap_All);
+    text("Mnemonic", v.Mnemonic);
+}
+
+// The attributes of one server, without its variables.
+template <class Put>
+void Server_Attributes(const TOPC_UA_Server& s, Put&& put)
+{
+    put("Enable", s.Enable ? "1" : "0");
+    const QString* fields[] = {&s.ServerAddress, &s.Authorization, &s.UserName,       &s.Password, &s.Certificate,
+                               &s.PrivateKey,    &s.SecurityType,  &s.SecurityPolicy, &s.Mnemonic};
+    for (size_t i = 0; i < std::size(fields); ++i)
+        put(Server_Text_Attributes[i], fields[i]->toUtf8().constData());
+}
+
+// The file's text written straight from the list, with the same bytes as the document saved
+// with two-blank indentation and no declaration: a list of 100 000 variables is written without
+// building a document first.
+class Xml_Stream {
+public:
+    QByteArray Out;
+
+    void Open(int depth, const char* name)
+    {
+        Indent(depth);
+        Out += '<';
+        Out += name;
+    }
+    // Appends an attribute; the value ends at its first zero byte, as a C text does.
+    void Attribute(const char* name, const char* value)
+    {
+        Out += ' ';
+        Out += name;
+        Out += "=\"";
+        for (const char* c = value; *c; ++c) {
+            switch (*c) {
+            case '&': Out += "&amp;"; break;
+            case '<': Out += "&lt;"; break;
+            case '"': Out += "&quot;"; break;
+            default:
+                if (static_cast<unsigned char>(*c) < 32) {
+                    const int n = static_cast<unsigned char>(*c);
+                    const char ref[] = {'&', '#', char('0' + n / 10), char('0' + n % 10), ';'};
+                    Out.append(ref, sizeof ref);
+                } else {
+                    Out += *c;
+                }
+            }
+        }
+        Out += '"';
+    }
+    void End_Open() { Out += ">\n"; }
+    void End_Empty() { Out += " />\n"; }
+    void Close(int depth, const char* name)
+    {
+        Indent(depth);
+        Out += "</";
+        Out += name;
+        Out += ">\n";
+    }
+
+private:
+    void Indent(int depth)
+    {
+        for (int i = 0; i < depth; ++i)
+            Out += "  ";
+    }
+};
+
+void Stream_Variables(Xml_Stream& out, const char* name, const std::vector<TOPC_UA_Variable>& vars, bool read)
+{
+    out.Open(4, name);
+    if (vars.empty()) {
+        out.End_Empty();
+        return;
+    }
+    out.End_Open();
+    for (const TOPC_UA_Variable& v : vars) {
+        out.Open(5, "Variable");
+        Variable_Attributes(v, read, [&out](const char* n, const char* value) { out.Attribute(n, value); });
+        out.End_Empty();
+    }
+    out.Close(4, name);
 }
 
 } // namespace
@@ -344,27 +407,55 @@ void Build_OPC_UA_Client_Xml(const OPC_UA_Server_List& list, pugi::xml_document&
     pugi::xml_node servers = doc.append_child("OPC_UA_Client").append_child("OPC_UA_Server_List");
     for (const TOPC_UA_Server& s : list) {
         pugi::xml_node e = servers.append_child("OPC_UA_Server");
-        Put(e, "Enable", Flag_Text(s.Enable));
-        const QString* fields[] = {&s.ServerAddress, &s.Authorization, &s.UserName,       &s.Password, &s.Certificate,
-                                   &s.PrivateKey,    &s.SecurityType,  &s.SecurityPolicy, &s.Mnemonic};
-        for (size_t i = 0; i < std::size(fields); ++i)
-            Put(e, Server_Text_Attributes[i], *fields[i]);
+        // Attributes are appended to elements made just now: no look-up of one of the same name,
+        // which would make writing a large list slow.
+        Server_Attributes(s, [&e](const char* n, const char* value) { e.append_attribute(n).set_value(value); });
         pugi::xml_node vars = e.append_child("OPC_UA_Variables");
         pugi::xml_node read = vars.append_child("OPC_UA_Read_Var");
-        for (const TOPC_UA_Variable& v : s.Var_List_R)
-            Write_Variable(read, v, true);
+        for (const TOPC_UA_Variable& v : s.Var_List_R) {
+            pugi::xml_node x = read.append_child("Variable");
+            Variable_Attributes(v, true, [&x](const char* n, const char* value) { x.append_attribute(n).set_value(value); });
+        }
         pugi::xml_node write = vars.append_child("OPC_UA_Write_Var");
-        for (const TOPC_UA_Variable& v : s.Var_List_W)
-            Write_Variable(write, v, false);
+        for (const TOPC_UA_Variable& v : s.Var_List_W) {
+            pugi::xml_node x = write.append_child("Variable");
+            Variable_Attributes(v, false, [&x](const char* n, const char* value) { x.append_attribute(n).set_value(value); });
+        }
     }
+}
+
+QByteArray OPC_UA_Client_Xml_Bytes(const OPC_UA_Server_List& list)
+{
+    Xml_Stream out;
+    out.Out.reserve(qsizetype(512 + list.size() * 1024));
+    out.Open(0, "OPC_UA_Client");
+    out.End_Open();
+    out.Open(1, "OPC_UA_Server_List");
+    if (list.empty()) {
+        out.End_Empty();
+    } else {
+        out.End_Open();
+        for (const TOPC_UA_Server& s : list) {
+            out.Open(2, "OPC_UA_Server");
+            Server_Attributes(s, [&out](const char* n, const char* value) { out.Attribute(n, value); });
+            out.End_Open();
+            out.Open(3, "OPC_UA_Variables");
+            out.End_Open();
+            Stream_Variables(out, "OPC_UA_Read_Var", s.Var_List_R, true);
+            Stream_Variables(out, "OPC_UA_Write_Var", s.Var_List_W, false);
+            out.Close(3, "OPC_UA_Variables");
+            out.Close(2, "OPC_UA_Server");
+        }
+        out.Close(1, "OPC_UA_Server_List");
+    }
+    out.Close(0, "OPC_UA_Client");
+    return std::move(out.Out);
 }
 
 bool Save_OPC_UA_Client(const QString& path, const OPC_UA_Server_List& list, QString* error)
 {
-    pugi::xml_document doc;
-    Build_OPC_UA_Client_Xml(list, doc);
     // The file holds passwords and private keys: only its owner may read it.
-    return Save_Xml_File(doc, path, error, false, File_Access::Owner_Only);
+    return Write_File_Atomic(path, OPC_UA_Client_Xml_Bytes(list), error, File_Access::Owner_Only);
 }
 
 } // namespace swx

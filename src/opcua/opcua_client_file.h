@@ -7,6 +7,7 @@
 // (OPC_UA_Read_Var | OPC_UA_Write_Var) / Variable*; every value is an attribute.
 #include "opcua/opcua_model.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 #include <pugixml.hpp>
@@ -51,6 +52,9 @@ bool Controllo_Dati(const OPC_UA_Server_List& list, const Text_Table& texts, Pro
 // Builds the whole document from the list: attributes in their fixed order; write variables
 // always carry VarArray "Var", Start "0" and Length "0".
 void Build_OPC_UA_Client_Xml(const OPC_UA_Server_List& list, pugi::xml_document& doc);
+// The file's bytes: those of that document saved with two-blank indentation and no declaration,
+// written straight from the list.
+QByteArray OPC_UA_Client_Xml_Bytes(const OPC_UA_Server_List& list);
 // Writes the list to `path` atomically (no validation here). On failure returns false with a
 // reason naming the file; the previous file is then untouched.
 bool Save_OPC_UA_Client(const QString& path, const OPC_UA_Server_List& list, QString* error = nullptr);

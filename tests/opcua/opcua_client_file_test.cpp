@@ -317,6 +317,47 @@ TEST(OpcUaClientFile, LineBreaksInKeysSurviveSaveAndLoad)
     EXPECT_EQ(back[0].Mnemonic, list[0].Mnemonic);
 }
 
+// The file is written straight from the list; its bytes are those of the document that the
+// XML library builds and saves, for every character a text can hold.
+TEST(OpcUaClientFile, WrittenBytesAreThoseOfTheSavedDocument)
+{
+    QString every;
+    for (char16_t c = 1; c < 128; ++c)
+        every += QChar(c);
+    every += QStringLiteral("\u00e9\u4e2d\U0001F600");
+
+    OPC_UA_Server_List one(1);
+    one[0].ServerAddress = every;
+    one[0].Mnemonic = QStringLiteral("cut") + QChar(u'\0') + QStringLiteral("here"); // ends at the zero
+    TOPC_UA_Variable r;
+    r.Enable = true;
+    r.DispalyName = every;
+    r.Set_NodeType(QStringLiteral("String"));
+    r.Set_NodeID(QStringLiteral("a&b<c>d\"e'f"));
+    r.Set_VarType(QStringLiteral("Double"));
+    r.nameSpaceIndex = 65535;
+    r.VarArray = QStringLiteral("Array");
+    r.Start = QStringLiteral("3");
+    r.Len = QStringLiteral("10");
+    r.OnChange = QStringLiteral("Y");
+    r.OnTimer = QStringLiteral("Y");
+    r.Swap_Word = true;
+    TOPC_UA_Variable g = r;
+    g.Set_NodeType(QStringLiteral("Guid"));
+    g.Set_NodeID(QStringLiteral("72962B91-FA75-4AE6-8D28-B404DC7DAF63"));
+    g.Mnemonic = QStringLiteral("\t\r\n");
+    one[0].Var_List_R = {r, g};
+    one[0].Var_List_W = {g};
+
+    OPC_UA_Server_List two = one;
+    two.emplace_back(); // a server without variables
+    for (const OPC_UA_Server_List& list : {OPC_UA_Server_List(), one, two}) {
+        pugi::xml_document doc;
+        Build_OPC_UA_Client_Xml(list, doc);
+        EXPECT_EQ(OPC_UA_Client_Xml_Bytes(list), Xml_To_Bytes(doc, false)) << list.size() << " servers";
+    }
+}
+
 TEST(OpcUaClientFile, MissingFileGivesAnEmptyList)
 {
     QTemporaryDir dir;
