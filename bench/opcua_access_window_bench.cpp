@@ -187,6 +187,16 @@ void BM_Build_Document_50x2048(benchmark::State& state)
 }
 BENCHMARK(BM_Build_Document_50x2048)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+void BM_File_Bytes_50x2048(benchmark::State& state)
+{
+    Project& p = The_Project();
+    swx::OPC_UA_Server_List list;
+    swx::Load_OPC_UA_Client(p.Ws.File_OPC_UA_Client, list);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(swx::OPC_UA_Client_Xml_Bytes(list));
+}
+BENCHMARK(BM_File_Bytes_50x2048)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_Save_50x2048(benchmark::State& state)
 {
     Project& p = The_Project();

@@ -10,7 +10,9 @@
 #include "texts/text_table.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace swx {
 namespace {
@@ -282,12 +284,25 @@ bool Controllo_Dati(const OPC_UA_Server_List& list, const Text_Table& texts, Pro
 
 namespace {
 
-// The attributes of one variable, in their fixed order, handed to `put(name, UTF-8 value)`; write
-// variables always carry VarArray "Var", Start "0" and Length "0".
-template <class Put>
-void Variable_Attributes(const TOPC_UA_Variable& v, bool read, Put&& put)
+// Appends an attribute to an element made just now: no look-up of one of the same name, which
+// would make writing a large list slow.
+void Put(pugi::xml_node e, const char* name, const char* value)
 {
-    const auto text = [&put](const char* name, const QString& value) { put(name, value.toUtf8().constData()); };
+    e.append_attribute(name).set_value(value);
+}
+
+void Put(pugi::xml_node e, const char* name, const QString& value)
+{
+    Put(e, name, value.toUtf8().constData());
+}
+
+// The attributes of one variable, in their fixed order, handed to `put(name, value)` with the
+// value as a QString or as plain characters; write
+// variables always carry VarArray "Var", Start "0" and Length "0".
+template <class Sink>
+void Variable_Attributes(const TOPC_UA_Variable& v, bool read, Sink&& put)
+{
+    const auto text = [&put](const char* name, const QString& value) { put(name, value); };
     const auto flag = [&put](const char* name, bool value) { put(name, value ? "1" : "0"); };
     flag("Enable", v.Enable);
     text("DisplayName", v.DispalyName);
@@ -319,14 +334,14 @@ void Variable_Attributes(const TOPC_UA_Variable& v, bool read, Put&& put)
 }
 
 // The attributes of one server, without its variables.
-template <class Put>
-void Server_Attributes(const TOPC_UA_Server& s, Put&& put)
+template <class Sink>
+void Server_Attributes(const TOPC_UA_Server& s, Sink&& put)
 {
     put("Enable", s.Enable ? "1" : "0");
     const QString* fields[] = {&s.ServerAddress, &s.Authorization, &s.UserName,       &s.Password, &s.Certificate,
                                &s.PrivateKey,    &s.SecurityType,  &s.SecurityPolicy, &s.Mnemonic};
     for (size_t i = 0; i < std::size(fields); ++i)
-        put(Server_Text_Attributes[i], fields[i]->toUtf8().constData());
+        put(Server_Text_Attributes[i], *fields[i]);
 }
 
 // The file's text written straight from the list, with the same bytes as the document saved
@@ -334,7 +349,7 @@ void Server_Attributes(const TOPC_UA_Server& s, Put&& put)
 // building a document first.
 class Xml_Stream {
 public:
-    QByteArray Out;
+    std::string Out; // appends small pieces faster than QByteArray
 
     void Open(int depth, const char* name)
     {
@@ -348,22 +363,42 @@ public:
         Out += ' ';
         Out += name;
         Out += "=\"";
-        for (const char* c = value; *c; ++c) {
+        const char* c = value;
+        while (*c) {
+            // The characters that need no reference go in one piece.
+            const char* run = c;
+            while (*c && *c != '&' && *c != '<' && *c != '"' && static_cast<unsigned char>(*c) >= 32)
+                ++c;
+            Out.append(run, std::size_t(c - run));
+            if (!*c)
+                break;
             switch (*c) {
             case '&': Out += "&amp;"; break;
             case '<': Out += "&lt;"; break;
             case '"': Out += "&quot;"; break;
-            default:
-                if (static_cast<unsigned char>(*c) < 32) {
-                    const int n = static_cast<unsigned char>(*c);
-                    const char ref[] = {'&', '#', char('0' + n / 10), char('0' + n % 10), ';'};
-                    Out.append(ref, sizeof ref);
-                } else {
-                    Out += *c;
-                }
+            default: {
+                const int n = static_cast<unsigned char>(*c);
+                const char ref[] = {'&', '#', char('0' + n / 10), char('0' + n % 10), ';'};
+                Out.append(ref, sizeof ref);
             }
+            }
+            ++c;
         }
         Out += '"';
+    }
+    // A text goes in as UTF-8; one of ASCII characters alone (the usual case) without a copy.
+    void Attribute(const char* name, const QString& value)
+    {
+        const QChar* begin = value.constData();
+        const QChar* end = begin + value.size();
+        if (std::all_of(begin, end, [](QChar c) { return c.unicode() != 0 && c.unicode() < 0x80; })) {
+            Ascii.assign(std::size_t(value.size()), '\0');
+            for (qsizetype i = 0; i < value.size(); ++i)
+                Ascii[std::size_t(i)] = char(begin[i].unicode());
+            Attribute(name, Ascii.c_str());
+        } else {
+            Attribute(name, value.toUtf8().constData());
+        }
     }
     void End_Open() { Out += ">\n"; }
     void End_Empty() { Out += " />\n"; }
@@ -376,6 +411,7 @@ public:
     }
 
 private:
+    std::string Ascii;
     void Indent(int depth)
     {
         for (int i = 0; i < depth; ++i)
@@ -393,7 +429,7 @@ void Stream_Variables(Xml_Stream& out, const char* name, const std::vector<TOPC_
     out.End_Open();
     for (const TOPC_UA_Variable& v : vars) {
         out.Open(5, "Variable");
-        Variable_Attributes(v, read, [&out](const char* n, const char* value) { out.Attribute(n, value); });
+        Variable_Attributes(v, read, [&out](const char* n, const auto& value) { out.Attribute(n, value); });
         out.End_Empty();
     }
     out.Close(4, name);
@@ -407,19 +443,17 @@ void Build_OPC_UA_Client_Xml(const OPC_UA_Server_List& list, pugi::xml_document&
     pugi::xml_node servers = doc.append_child("OPC_UA_Client").append_child("OPC_UA_Server_List");
     for (const TOPC_UA_Server& s : list) {
         pugi::xml_node e = servers.append_child("OPC_UA_Server");
-        // Attributes are appended to elements made just now: no look-up of one of the same name,
-        // which would make writing a large list slow.
-        Server_Attributes(s, [&e](const char* n, const char* value) { e.append_attribute(n).set_value(value); });
+        Server_Attributes(s, [&e](const char* n, const auto& value) { Put(e, n, value); });
         pugi::xml_node vars = e.append_child("OPC_UA_Variables");
         pugi::xml_node read = vars.append_child("OPC_UA_Read_Var");
         for (const TOPC_UA_Variable& v : s.Var_List_R) {
             pugi::xml_node x = read.append_child("Variable");
-            Variable_Attributes(v, true, [&x](const char* n, const char* value) { x.append_attribute(n).set_value(value); });
+            Variable_Attributes(v, true, [&x](const char* n, const auto& value) { Put(x, n, value); });
         }
         pugi::xml_node write = vars.append_child("OPC_UA_Write_Var");
         for (const TOPC_UA_Variable& v : s.Var_List_W) {
             pugi::xml_node x = write.append_child("Variable");
-            Variable_Attributes(v, false, [&x](const char* n, const char* value) { x.append_attribute(n).set_value(value); });
+            Variable_Attributes(v, false, [&x](const char* n, const auto& value) { Put(x, n, value); });
         }
     }
 }
@@ -427,7 +461,7 @@ void Build_OPC_UA_Client_Xml(const OPC_UA_Server_List& list, pugi::xml_document&
 QByteArray OPC_UA_Client_Xml_Bytes(const OPC_UA_Server_List& list)
 {
     Xml_Stream out;
-    out.Out.reserve(qsizetype(512 + list.size() * 1024));
+    out.Out.reserve(512 + list.size() * 1024);
     out.Open(0, "OPC_UA_Client");
     out.End_Open();
     out.Open(1, "OPC_UA_Server_List");
@@ -437,7 +471,7 @@ QByteArray OPC_UA_Client_Xml_Bytes(const OPC_UA_Server_List& list)
         out.End_Open();
         for (const TOPC_UA_Server& s : list) {
             out.Open(2, "OPC_UA_Server");
-            Server_Attributes(s, [&out](const char* n, const char* value) { out.Attribute(n, value); });
+            Server_Attributes(s, [&out](const char* n, const auto& value) { out.Attribute(n, value); });
             out.End_Open();
             out.Open(3, "OPC_UA_Variables");
             out.End_Open();
@@ -449,7 +483,7 @@ QByteArray OPC_UA_Client_Xml_Bytes(const OPC_UA_Server_List& list)
         out.Close(1, "OPC_UA_Server_List");
     }
     out.Close(0, "OPC_UA_Client");
-    return std::move(out.Out);
+    return QByteArray(out.Out.data(), qsizetype(out.Out.size()));
 }
 
 bool Save_OPC_UA_Client(const QString& path, const OPC_UA_Server_List& list, QString* error)
