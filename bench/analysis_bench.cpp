@@ -8,6 +8,7 @@
 // the check that the OK of a rule window makes before it saves.
 #include "analysis/data_array_map_window.h"
 #include "analysis/loaded_project.h"
+#include "bench_support.h"
 #include "canopen/pdo_window.h"
 #include "common/prompter.h"
 #include "opcua/opcua_client_file.h"
@@ -133,34 +134,11 @@ void BM_Load_And_Analyse(benchmark::State& state)
 }
 BENCHMARK(BM_Load_And_Analyse)->Unit(benchmark::kMillisecond);
 
-class Silent_Prompter : public swx::Prompter {
-public:
-    void Error(const QString&) override {}
-    void Warning(const QString&) override {}
-    void Information(const QString&) override {}
-    Answer Ask_Yes_No(const QString&) override { return Answer::No; }
-    Answer Ask_Yes_No_Cancel(const QString&) override { return Answer::Cancel; }
-    Answer Ask_Ok_Cancel(const QString&) override { return Answer::Cancel; }
-    Answer Ask_About_List(const QString&, const QString&, const QStringList&, const QString&, const QString&) override
-    {
-        return Answer::No;
-    }
-};
-
 // A workspace whose active project holds the full project of Fill, as stored files.
-struct Full_Project {
-    QTemporaryDir Dir;
-    swx::Workspace Ws{Dir.path()};
-    swx::Text_Table Texts;
-    Silent_Prompter Ask;
-    swx::App_Context Ctx{Ws, Texts, Ask};
-
+struct Full_Project : swx::bench::Bench_Context {
     Full_Project()
     {
-        Texts.Load_Default_Texts();
-        Ws.Project_Dir = Dir.filePath(QStringLiteral("P"));
-        QDir().mkpath(Ws.Project_Dir);
-        Ws.Set_Files();
+        Open_Empty_Project();
         swx::Loaded_Project project;
         Fill(project);
         swx::Save_Communication_Parameters(project.Params, Ws.File_ParGen);

@@ -1,6 +1,7 @@
 // The OPC UA client access window on a file of 50 servers with 1024 read and 1024 write variables
 // each: showing it once the file is loaded, switching the selected server (with and without an
 // edit to store first), and OK (validate and save the whole list).
+#include "bench_support.h"
 #include "opcua/opcua_access_window.h"
 #include "opcua/opcua_client_file.h"
 #include "opcua/opcua_scan_window.h"
@@ -21,36 +22,15 @@
 
 namespace {
 
-class Silent_Prompter : public swx::Prompter {
-public:
-    void Error(const QString&) override {}
-    void Warning(const QString&) override {}
-    void Information(const QString&) override {}
-    Answer Ask_Yes_No(const QString&) override { return Answer::Yes; }
-    Answer Ask_Yes_No_Cancel(const QString&) override { return Answer::Cancel; }
-    Answer Ask_Ok_Cancel(const QString&) override { return Answer::Cancel; }
-    Answer Ask_About_List(const QString&, const QString&, const QStringList&, const QString&, const QString&) override
-    {
-        return Answer::Yes;
-    }
-};
-
-struct Project {
-    QTemporaryDir Dir;
-    swx::Workspace Ws{Dir.path()};
-    swx::Text_Table Texts;
-    Silent_Prompter Ask;
-    swx::App_Context Ctx{Ws, Texts, Ask};
+struct Project : swx::bench::Bench_Context {
     swx::TFOPC_UA_Add_Server Add{Ctx};
     swx::TFOPC_UA_Scan_Server Scan{Ctx, swx::Real_Search_Library()};
     swx::TFOPC_UA_Client_Access Window{Ctx, Add, Scan};
 
     Project()
+        : Bench_Context(swx::Prompter::Answer::Yes)
     {
-        Texts.Load_Default_Texts();
-        Ws.Project_Dir = Dir.filePath(QStringLiteral("P"));
-        QDir().mkpath(Ws.Project_Dir);
-        Ws.Set_Files();
+        Open_Empty_Project();
         swx::OPC_UA_Server_List list(50);
         const QStringList types = swx::Var_Type_Texts();
         for (std::size_t s = 0; s < list.size(); ++s) {

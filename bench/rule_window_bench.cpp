@@ -1,5 +1,6 @@
 // Time to show a rule window whose file holds 500 + 500 rules (load, fill the grids, paint), and
 // to validate and save them.
+#include "bench_support.h"
 #include "canopen/rule_sets.h"
 #include "canopen/sdo_server_window.h"
 #include "common/prompter.h"
@@ -14,33 +15,10 @@
 
 namespace {
 
-class Silent_Prompter : public swx::Prompter {
-public:
-    void Error(const QString&) override {}
-    void Warning(const QString&) override {}
-    void Information(const QString&) override {}
-    Answer Ask_Yes_No(const QString&) override { return Answer::No; }
-    Answer Ask_Yes_No_Cancel(const QString&) override { return Answer::Cancel; }
-    Answer Ask_Ok_Cancel(const QString&) override { return Answer::Cancel; }
-    Answer Ask_About_List(const QString&, const QString&, const QStringList&, const QString&, const QString&) override
-    {
-        return Answer::No;
-    }
-};
-
-struct Project {
-    QTemporaryDir Dir;
-    swx::Workspace Ws{Dir.path()};
-    swx::Text_Table Texts;
-    Silent_Prompter Ask;
-    swx::App_Context Ctx{Ws, Texts, Ask};
-
+struct Project : swx::bench::Bench_Context {
     Project()
     {
-        Texts.Load_Default_Texts();
-        Ws.Project_Dir = Dir.filePath(QStringLiteral("P"));
-        QDir().mkpath(Ws.Project_Dir);
-        Ws.Set_Files();
+        Open_Empty_Project();
         swx::Rule_Tables tables(swx::Sdo_Server_Rules());
         for (int t = 0; t < 2; ++t)
             for (int r = 1; r <= 500; ++r) {

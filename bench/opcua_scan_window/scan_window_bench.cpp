@@ -6,6 +6,7 @@
 //   - one keystroke in the filter box over 10 000 rows, the table repainted;
 //   - a scan of a node-opcua server with 10 000 variables through the window against the same
 //     scan through `swx9k41-cli scan`.
+#include "bench_support.h"
 #include "node_server.h"
 
 #include "app/application.h"
@@ -35,20 +36,6 @@
 #include <vector>
 
 namespace {
-
-class Silent_Prompter : public swx::Prompter {
-public:
-    void Error(const QString&) override {}
-    void Warning(const QString&) override {}
-    void Information(const QString&) override {}
-    Answer Ask_Yes_No(const QString&) override { return Answer::No; }
-    Answer Ask_Yes_No_Cancel(const QString&) override { return Answer::Cancel; }
-    Answer Ask_Ok_Cancel(const QString&) override { return Answer::Cancel; }
-    Answer Ask_About_List(const QString&, const QString&, const QStringList&, const QString&, const QString&) override
-    {
-        return Answer::No;
-    }
-};
 
 // A library that "finds" N variables at once, named as on the benchmark server.
 struct Scripted_Library {
@@ -94,14 +81,7 @@ struct Scripted_Library {
     }
 };
 
-struct Context {
-    QTemporaryDir Dir;
-    swx::Workspace Ws{Dir.path()};
-    swx::Text_Table Texts;
-    Silent_Prompter Ask;
-    swx::App_Context Ctx{Ws, Texts, Ask};
-    Context() { Texts.Load_Default_Texts(); }
-};
+using Context = swx::bench::Bench_Context;
 
 swx::TOPC_UA_Server Server_At(const QString& address)
 {
@@ -248,7 +228,7 @@ int Whole_Program_Child(int n)
 {
     Scripted_Library::Make(n);
     QTemporaryDir dir;
-    Silent_Prompter ask;
+    swx::bench::Silent_Prompter ask;
     swx::Application app(dir.path(), ask, Scripted_Library::Table());
     swx::TFOPC_UA_Scan_Server& window = *app.FOPC_UA_Scan_Server;
     window.Set_Server(Server_At(QStringLiteral("opc.tcp://bench:4840")));

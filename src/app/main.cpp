@@ -4,7 +4,6 @@
 //   swx9k41 [--workspace DIR] [--project NAME] [--screenshot FILE [WINDOW]]
 #include "app/application.h"
 #include "opcua/opcua_search_library.h"
-#include "opcua_search.h"
 #include "project/workspace_folder.h"
 #include "analysis/data_array_map_window.h"
 #include "canopen/pdo_window.h"
@@ -72,7 +71,7 @@ int main(int argc, char** argv)
     const swx::Workspace_Folder workspace =
         swx::Choose_Workspace_Folder(dirProgram, option, qEnvironmentVariable(swx::Workspace_Variable));
     // The search library keeps its certificates in the workspace too.
-    opcua_set_pki_folder(QDir::toNativeSeparators(workspace.Dir + QStringLiteral("/PKI")).toLocal8Bit().constData());
+    swx::Use_Workspace_Pki(workspace.Dir);
     swx::Message_Box_Prompter prompter;
     swx::Application configurator(dirProgram, workspace, prompter, swx::Real_Search_Library());
     prompter.Title = configurator.Ws.SW_Title;

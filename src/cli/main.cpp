@@ -11,9 +11,8 @@
 #include "cli/validate_command.h"
 #include "cli/vars_command.h"
 
-#include "opcua_search.h"
+#include "opcua/opcua_search_library.h"
 
-#include <QDir>
 #include <cstdio>
 #include <cstring>
 
@@ -66,8 +65,7 @@ int main(int argc, char** argv)
     if (std::strcmp(command, "scan") == 0) {
         // The certificates live in the workspace, writable also for an installed tool; --pki
         // names another folder.
-        opcua_set_pki_folder(
-            QDir::toNativeSeparators(Cli_Workspace_Folder() + QStringLiteral("/PKI")).toLocal8Bit().constData());
+        swx::Use_Workspace_Pki(Cli_Workspace_Folder());
         return Run_Scan_Command(argc - 2, argv + 2);
     }
     if (std::strcmp(command, "vars") == 0)

@@ -1,5 +1,7 @@
 #include "opcua/opcua_search_library.h"
 
+#include <QDir>
+
 namespace swx {
 
 const Search_Library& Real_Search_Library()
@@ -8,6 +10,11 @@ const Search_Library& Real_Search_Library()
                                         opcua_scan_progress, opcua_cancel,            opcua_set_trust_hook,
                                         opcua_set_allow_plain_password};
     return library;
+}
+
+void Use_Workspace_Pki(const QString& workspaceDir)
+{
+    opcua_set_pki_folder(QDir::toNativeSeparators(workspaceDir + QStringLiteral("/PKI")).toLocal8Bit().constData());
 }
 
 } // namespace swx

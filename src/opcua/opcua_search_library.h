@@ -3,6 +3,8 @@
 // tests of the scan window can put a scripted library in its place.
 #include <opcua_search.h>
 
+#include <QString>
+
 namespace swx {
 
 struct Search_Library {
@@ -21,5 +23,9 @@ struct Search_Library {
 
 // The library the program is linked with.
 const Search_Library& Real_Search_Library();
+
+// Makes the library keep its certificates (own, trusted, rejected) in the folder PKI of the
+// workspace folder `workspaceDir`, so that they are writable also for an installed program.
+void Use_Workspace_Pki(const QString& workspaceDir);
 
 } // namespace swx

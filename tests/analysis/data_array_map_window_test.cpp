@@ -55,9 +55,7 @@ protected:
     Map_Window_Test()
     {
         App = std::make_unique<Application>(Dir.path(), Ask);
-        Ws().Project_Dir = Dir.filePath(QStringLiteral("PROJECTS/P"));
-        QDir().mkpath(Ws().Project_Dir);
-        Ws().Set_Files();
+        test::Open_Empty_Project(Ws(), Dir.path());
         test::Write_File(Ws().File_SDO_Server_CANopen, Sdo_Server_File);
         test::Write_File(Ws().File_PDO_CANopen, Pdo_File);
         test::Write_File(Ws().File_OPC_UA_Client, Opc_File);

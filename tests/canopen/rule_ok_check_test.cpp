@@ -30,16 +30,10 @@ const QByteArray Sdo_Server_File =
     "<row Index=\"0x2000\" SubIndex=\"2\" NByte=\"1\" Address_B1=\"20\" Mnemonic=\"mode\"/>"
     "</SDO_Write></SDO_Server_CANopen>";
 
-class Rule_Ok_Check_Test : public ::testing::Test {
+class Rule_Ok_Check_Test : public ::testing::Test, protected test::Project_Context {
 protected:
     Rule_Ok_Check_Test()
-        : Ws(Dir.path())
-        , Ctx{Ws, Texts, Ask}
     {
-        Texts.Load_Default_Texts();
-        Ws.Project_Dir = Dir.filePath(QStringLiteral("PROJECTS/P"));
-        QDir().mkpath(Ws.Project_Dir);
-        Ws.Set_Files();
         test::Write_File(Ws.File_SDO_Server_CANopen, Sdo_Server_File);
     }
 
@@ -67,11 +61,6 @@ protected:
         return out;
     }
 
-    QTemporaryDir Dir;
-    Workspace Ws;
-    Text_Table Texts;
-    Scripted_Prompter Ask;
-    App_Context Ctx;
 };
 
 TEST_F(Rule_Ok_Check_Test, ConflictInTheEditedTableWarnsAndGoBackKeepsTheWindowUnsaved)

@@ -33,17 +33,8 @@ using Answer = Prompter::Answer;
 
 namespace {
 
-class Rule_Window_Test : public ::testing::Test {
+class Rule_Window_Test : public ::testing::Test, protected test::Project_Context {
 protected:
-    Rule_Window_Test()
-        : Ws(Dir.path())
-        , Ctx{Ws, Texts, Ask}
-    {
-        Texts.Load_Default_Texts();
-        Ws.Project_Dir = Dir.filePath(QStringLiteral("PROJECTS/P"));
-        QDir().mkpath(Ws.Project_Dir);
-        Ws.Set_Files();
-    }
 
     // Types `text` into a cell through its in-place editor and confirms it with Enter.
     static void Type_Cell(Rule_Grid* grid, int row, int column, const QString& text)
@@ -139,11 +130,6 @@ protected:
         QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, numbers->visualRect(index).center());
     }
 
-    QTemporaryDir Dir;
-    Text_Table Texts;
-    Scripted_Prompter Ask;
-    Workspace Ws;
-    App_Context Ctx;
 };
 
 } // namespace
@@ -523,9 +509,7 @@ TEST(Rule_Window_Steps, StepsOpenTheirWindowsModallyAndLanguageChangesReachThem)
     QTemporaryDir dir;
     Scripted_Prompter ask;
     Application app(dir.path(), ask);
-    app.Ws.Project_Dir = dir.filePath(QStringLiteral("PROJECTS/P"));
-    QDir().mkpath(app.Ws.Project_Dir);
-    app.Ws.Set_Files();
+    test::Open_Empty_Project(app.Ws, dir.path());
     test::Write_File(app.Ws.File_PDO_CANopen,
                      "<PDO_CANopen><Receive_PDO><row COB-ID=\"0x181\"/></Receive_PDO><Transmit_PDO/></PDO_CANopen>");
 

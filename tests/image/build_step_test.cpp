@@ -20,9 +20,7 @@ TEST(Build_Step, WritesTheBanksOrShowsTheError)
     QTemporaryDir dir;
     Scripted_Prompter ask;
     Application app(dir.path(), ask);
-    app.Ws.Project_Dir = dir.filePath("PROJECTS/P");
-    QDir().mkpath(app.Ws.Project_Dir);
-    app.Ws.Set_Files();
+    test::Open_Empty_Project(app.Ws, dir.path());
     Write_File(app.Ws.File_ParGen, "<Par_Gen><CANopen_IDDev>42</CANopen_IDDev></Par_Gen>");
 
     ASSERT_TRUE(app.Main->Step_Action[8]);

@@ -28,19 +28,13 @@ using swx::test::Scripted_Prompter;
 
 namespace {
 
-class Access_End_To_End : public ::testing::Test {
+class Access_End_To_End : public ::testing::Test, protected test::Project_Context {
 protected:
     Access_End_To_End()
-        : Ws(Dir.path())
-        , Ctx{Ws, Texts, Ask}
-        , Add(Ctx)
+        : Add(Ctx)
         , Scan(Ctx, test::Fake_Search::Library())
         , W(Ctx, Add, Scan)
     {
-        Texts.Load_Default_Texts();
-        Ws.Project_Dir = Dir.filePath(QStringLiteral("PROJECTS/P"));
-        QDir().mkpath(Ws.Project_Dir);
-        Ws.Set_Files();
     }
 
     void Add_Server(const QString& address)
@@ -94,11 +88,6 @@ protected:
     }
 
     swx::test::Qt_Warning_Guard Warnings;
-    QTemporaryDir Dir;
-    Text_Table Texts;
-    Workspace Ws;
-    Scripted_Prompter Ask;
-    App_Context Ctx;
     TFOPC_UA_Add_Server Add;
     TFOPC_UA_Scan_Server Scan;
     TFOPC_UA_Client_Access W;

@@ -68,16 +68,10 @@ TOPC_UA_Server Server(const QString& address)
     return s;
 }
 
-class Access_Window : public ::testing::Test {
+class Access_Window : public ::testing::Test, protected test::Project_Context {
 protected:
     Access_Window()
-        : Ws(Dir.path())
-        , Ctx{Ws, Texts, Ask}
     {
-        Texts.Load_Default_Texts();
-        Ws.Project_Dir = Dir.filePath(QStringLiteral("PROJECTS/P"));
-        QDir().mkpath(Ws.Project_Dir);
-        Ws.Set_Files();
         Fake_Search::Reset();
         Add = std::make_unique<TFOPC_UA_Add_Server>(Ctx);
         Scan = std::make_unique<TFOPC_UA_Scan_Server>(Ctx, Fake_Search::Library());
@@ -131,11 +125,6 @@ protected:
     }
 
     swx::test::Qt_Warning_Guard Warnings;
-    QTemporaryDir Dir;
-    Text_Table Texts;
-    Workspace Ws;
-    Scripted_Prompter Ask;
-    App_Context Ctx;
     std::unique_ptr<TFOPC_UA_Add_Server> Add;
     std::unique_ptr<TFOPC_UA_Scan_Server> Scan;
     std::unique_ptr<TFOPC_UA_Client_Access> W;
@@ -611,9 +600,7 @@ TEST(Access_Window_Step, StepThreeOpensTheWindow)
     QTemporaryDir dir;
     Scripted_Prompter ask;
     Application app(dir.path(), ask);
-    app.Ws.Project_Dir = dir.filePath(QStringLiteral("PROJECTS/P"));
-    QDir().mkpath(app.Ws.Project_Dir);
-    app.Ws.Set_Files();
+    test::Open_Empty_Project(app.Ws, dir.path());
     ASSERT_TRUE(Save_OPC_UA_Client(app.Ws.File_OPC_UA_Client, {Server(QStringLiteral("opc.tcp://x:1"))}));
     QString shown, address;
     test::Handle_Modal([&] { app.Main->Step_Action[3](); }, [&](QWidget* d) {

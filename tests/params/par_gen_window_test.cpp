@@ -34,16 +34,10 @@ std::string S(const QString& s)
     return s.toStdString();
 }
 
-class Par_Gen_Window : public ::testing::Test {
+class Par_Gen_Window : public ::testing::Test, protected swx::test::Project_Context {
 protected:
     Par_Gen_Window()
-        : Ws(Dir.path())
-        , Ctx{Ws, Texts, Ask}
     {
-        Texts.Load_Default_Texts();
-        Ws.Project_Dir = Dir.filePath("P");
-        QDir().mkpath(Ws.Project_Dir);
-        Ws.Set_Files();
         Window = std::make_unique<TFParGen>(Ctx);
     }
 
@@ -81,11 +75,6 @@ protected:
         return parts.join('.');
     }
 
-    QTemporaryDir Dir;
-    Workspace Ws;
-    Text_Table Texts;
-    Scripted_Prompter Ask;
-    App_Context Ctx;
     std::unique_ptr<TFParGen> Window;
 };
 

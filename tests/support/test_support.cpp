@@ -99,6 +99,19 @@ void Write_File(const QString& path, const QByteArray& data)
         f.write(data);
 }
 
+void Open_Empty_Project(Workspace& ws, const QString& root)
+{
+    ws.Project_Dir = QDir(root).filePath(QStringLiteral("PROJECTS/P"));
+    QDir().mkpath(ws.Project_Dir);
+    ws.Set_Files();
+}
+
+Project_Context::Project_Context()
+{
+    Texts.Load_Default_Texts();
+    Open_Empty_Project(Ws, Dir.path());
+}
+
 QString Fixtures_Dir()
 {
     return QStringLiteral(SWX_FIXTURES_DIR);

@@ -1,15 +1,17 @@
 #pragma once
 // Test support: a Prompter that records every message and answers from a prepared list, the
-// answer to a modal window, the command-line tool run as a process, and file helpers.
+// context a window under test is given, the answer to a modal window, the command-line tool run
+// as a process, and file helpers.
 #include "common/prompter.h"
+#include "project/workspace.h"
+#include "shell/app_context.h"
+#include "texts/text_table.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
 #include <functional>
-
-class QWidget;
 
 class QWidget;
 
@@ -65,6 +67,21 @@ public:
 
 private:
     Answer Take(const QString& kind, const QString& text, Answer fallback);
+};
+
+// Makes the folder "PROJECTS/P" below `root`, empty, the active project of `ws`.
+void Open_Empty_Project(Workspace& ws, const QString& root);
+
+// What a window under test is given: a workspace in a temporary folder whose active project is
+// the empty folder "PROJECTS/P", the default texts and a scripted Prompter.
+struct Project_Context {
+    QTemporaryDir Dir;
+    Workspace Ws{Dir.path()};
+    Text_Table Texts;
+    Scripted_Prompter Ask;
+    App_Context Ctx{Ws, Texts, Ask};
+
+    Project_Context();
 };
 
 // Runs `open`, an action that shows a modal window, and `body` on that window once it shows. A
