@@ -377,10 +377,13 @@ void Socket::Receive_Exact(uint8_t* p, size_t n, const Wait_Limit& wait)
 // ---------------------------------------------------------------- channel
 
 Secure_Channel::Secure_Channel(const Endpoint_Address& address, int request_timeout_ms, uint32_t lifetime_ms,
-                               uint32_t buffer_size, const Scan_Limits& limits)
+                               uint32_t buffer_size, const Scan_Limits& limits,
+                               const Transport_Factory& make_transport)
     : Address(address), Request_Timeout_Ms(request_timeout_ms), Limits(limits),
+      Sock(make_transport ? make_transport() : nullptr),
       Our_Buffer(std::max<uint32_t>(buffer_size, 8192)), Receive_Buffer(Our_Buffer), Lifetime_Ms(lifetime_ms)
 {
+    if (!Sock) Sock = std::make_unique<Socket>();
 }
 
 Secure_Channel::~Secure_Channel() { Close(); }
@@ -406,7 +409,7 @@ void Secure_Channel::Open(Security_Mode mode, const Security_Policy& policy, con
         Server_Cert = Leaf_Certificate(server_cert);
         Server_Key = Public_Key_Of_Der_Cert(Server_Cert);
     }
-    Sock.Connect(Address.Host, Address.Port, connect_timeout_ms, Limits);
+    Sock->Connect(Address.Host, Address.Port, connect_timeout_ms, Limits);
     Hello();
     Open_Secure_Channel(false);
 }
@@ -424,7 +427,7 @@ void Secure_Channel::Hello()
     w.Str(Address.Url);
     w.Put_U32_At(4, uint32_t(w.Size()));
     const Wait_Limit wait = Request_Wait();
-    Sock.Send_All(w.Buf.data(), w.Size(), wait);
+    Sock->Send_All(w.Buf.data(), w.Size(), wait);
 
     char type[3];
     char chunk_type;
@@ -500,7 +503,7 @@ void Secure_Channel::Open_Secure_Channel(bool renew)
         if (w.Size() != total) throw Error("unexpected encrypted size");
     }
     const Wait_Limit wait = Request_Wait();
-    Sock.Send_All(w.Buf.data(), w.Size(), wait);
+    Sock->Send_All(w.Buf.data(), w.Size(), wait);
     ++Request_Count;
 
     Bytes resp = Receive_Message(request_id, true, wait);
@@ -572,7 +575,7 @@ void Secure_Channel::Send_Chunk_Symmetric(const char* type, char chunk_type, uin
         Bytes cipher = Aes_Cbc(true, Client_Enc_Key, Client_Iv, w.Buf.data() + Sym_Header_Size, w.Size() - Sym_Header_Size);
         std::copy(cipher.begin(), cipher.end(), w.Buf.begin() + Sym_Header_Size);
     }
-    Sock.Send_All(w.Buf.data(), w.Size(), wait);
+    Sock->Send_All(w.Buf.data(), w.Size(), wait);
 }
 
 void Secure_Channel::Send_Message(const char* type, uint32_t request_id, const Bytes& body, const Wait_Limit& wait)
@@ -634,7 +637,7 @@ Bytes Secure_Channel::Receive_Chunk(char type[3], char& chunk_type, const Wait_L
     // A server that streams without pause is still stopped between two chunks.
     if (wait.Cancelled()) throw Cancelled_Error(true);
     uint8_t head[Header_Size];
-    Sock.Receive_Exact(head, Header_Size, wait);
+    Sock->Receive_Exact(head, Header_Size, wait);
     std::memcpy(type, head, 3);
     chunk_type = char(head[3]);
     uint32_t size = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
@@ -643,7 +646,7 @@ Bytes Secure_Channel::Receive_Chunk(char type[3], char& chunk_type, const Wait_L
     Bytes chunk(size);
     std::memcpy(chunk.data(), head, Header_Size);
     try {
-        Sock.Receive_Exact(chunk.data() + Header_Size, size - Header_Size, wait);
+        Sock->Receive_Exact(chunk.data() + Header_Size, size - Header_Size, wait);
     } catch (const Cancelled_Error&) {
         throw Cancelled_Error(false);   // half a chunk read: the stream is out of step
     }
@@ -766,7 +769,7 @@ Bytes Secure_Channel::Receive_Message(uint32_t request_id, bool asymmetric, cons
 
 void Secure_Channel::Close() noexcept
 {
-    if (!Sock.Is_Open()) return;
+    if (!Sock->Is_Open()) return;
     try {
         if (Channel_Id != 0 && !Broken) {
             Closing = true;
@@ -777,7 +780,7 @@ void Secure_Channel::Close() noexcept
         }
     } catch (...) {
     }
-    Sock.Close();
+    Sock->Close();
 }
 
 } // namespace opcua

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace opcua {
@@ -56,20 +58,36 @@ struct Endpoint_Address {
 // Splits "opc.tcp://host:port[/path]"; throws Error on anything else.
 Endpoint_Address Parse_Url(const std::string& url);
 
-class Socket {
+// The byte stream to a server. The channel reads and writes through this interface only; the
+// real one is a TCP socket, tests and fuzz targets put a scripted stream in its place.
+class Transport {
+public:
+    virtual ~Transport() = default;
+    // Connects within timeout_ms (and within the scan's limits).
+    virtual void Connect(const std::string& host, uint16_t port, int timeout_ms, const Scan_Limits& limits) = 0;
+    virtual void Send_All(const uint8_t* p, size_t n, const Wait_Limit& wait) = 0;
+    // Fills exactly n bytes or throws. A cancel while nothing of the n bytes has arrived yet
+    // throws Cancelled_Error at a boundary; a closed stream throws Error.
+    virtual void Receive_Exact(uint8_t* p, size_t n, const Wait_Limit& wait) = 0;
+    virtual void Close() = 0;
+    virtual bool Is_Open() const = 0;
+};
+
+// Makes the transport of each channel a scan opens; empty: a TCP socket.
+using Transport_Factory = std::function<std::unique_ptr<Transport>()>;
+
+class Socket final : public Transport {
 public:
     Socket() = default;
-    ~Socket();
+    ~Socket() override;
     Socket(const Socket&) = delete;
     Socket& operator=(const Socket&) = delete;
 
-    // Connects within timeout_ms (and within the scan's limits).
-    void Connect(const std::string& host, uint16_t port, int timeout_ms, const Scan_Limits& limits = {});
-    void Send_All(const uint8_t* p, size_t n, const Wait_Limit& wait);
-    // A cancel while nothing of the n bytes has arrived yet throws Cancelled_Error at a boundary.
-    void Receive_Exact(uint8_t* p, size_t n, const Wait_Limit& wait);
-    void Close();
-    bool Is_Open() const { return Fd != -1; }
+    void Connect(const std::string& host, uint16_t port, int timeout_ms, const Scan_Limits& limits) override;
+    void Send_All(const uint8_t* p, size_t n, const Wait_Limit& wait) override;
+    void Receive_Exact(uint8_t* p, size_t n, const Wait_Limit& wait) override;
+    void Close() override;
+    bool Is_Open() const override { return Fd != -1; }
 
 private:
     intptr_t Fd = -1;   // a socket handle on every platform
@@ -92,8 +110,10 @@ public:
     // request_timeout_ms: the deadline of each request, from sending it to the last chunk of
     // its answer. lifetime_ms: the security token lifetime asked for; the token is renewed when
     // three quarters of the lifetime the server granted are over.
+    // make_transport: where the bytes go; empty: a TCP socket to the address.
     Secure_Channel(const Endpoint_Address& address, int request_timeout_ms, uint32_t lifetime_ms = 3600000,
-                   uint32_t buffer_size = Default_Buffer_Size, const Scan_Limits& limits = {});
+                   uint32_t buffer_size = Default_Buffer_Size, const Scan_Limits& limits = {},
+                   const Transport_Factory& make_transport = {});
     ~Secure_Channel();
 
     // Connects and opens the channel. For a policy other than None, own and
@@ -143,7 +163,7 @@ private:
     bool Closing = false;
     // A request whose answer was given up by a cancel: its chunks are dropped when they come.
     uint32_t Abandoned_Request = 0;
-    Socket Sock;
+    std::unique_ptr<Transport> Sock;
     Security_Mode Mode = Security_Mode::None;
     const Security_Policy* Policy = nullptr;
     const Own_Identity* Own = nullptr;

@@ -279,7 +279,7 @@ void Session::Connect()
     // Discovery over an unsecured channel: the endpoints carry the server's
     // certificate and the user token policies.
     Channel = std::make_unique<Secure_Channel>(Address, Opt.Request_Timeout_Ms, Opt.Channel_Lifetime_Ms,
-                                                   Opt.Buffer_Size, Limits);
+                                                   Opt.Buffer_Size, Limits, Opt.Make_Transport);
     Channel->Open(Security_Mode::None, Policy_By_Code(0), nullptr, Bytes(), Opt.Connect_Timeout_Ms);
     std::vector<Endpoint> endpoints = Get_Endpoints();
     const uint32_t mode = uint32_t(Opt.Security_Type) + 1;
@@ -309,7 +309,7 @@ void Session::Connect()
         Channel->Close();
         Stats.Requests += Channel->Requests_Sent();
         Channel = std::make_unique<Secure_Channel>(Address, Opt.Request_Timeout_Ms, Opt.Channel_Lifetime_Ms,
-                                                   Opt.Buffer_Size, Limits);
+                                                   Opt.Buffer_Size, Limits, Opt.Make_Transport);
         Channel->Open(Security_Mode(mode), wanted, Own.get(), ep.Server_Cert, Opt.Connect_Timeout_Ms);
         // The server signed its answer to OpenSecureChannel with the certificate's key.
         if (pin) Trust_Store(Opt.Pki_Dir, Address.Host, Address.Port).Pin(leaf);

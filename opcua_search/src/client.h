@@ -39,6 +39,9 @@ struct Scan_Options {
     // Set by another thread to stop the scan: it then throws Error("cancelled") after closing
     // the session and the channel.
     const std::atomic<bool>* Cancel = nullptr;
+    // Where each channel's bytes go; empty: a TCP socket to the server (tests and fuzz targets
+    // give a scripted stream).
+    Transport_Factory Make_Transport;
     // Filled in while the scan runs, when given.
     Scan_Progress* Progress = nullptr;
     // References asked for per node and answer; the rest come through BrowseNext.
