@@ -1015,3 +1015,166 @@ TEST_F(Wire, ClearTextPasswordNeedsConsent)
         }
     }
 }
+
+namespace {
+
+// A server played in-process behind the channel's transport: each whole message the client
+// sends is handed to Answer, whose bytes the client then reads. Nothing more to read: the
+// server has closed the connection.
+class Scripted_Stream final : public Transport {
+public:
+    explicit Scripted_Stream(std::function<Bytes(const Bytes& message)> answer) : Answer(std::move(answer)) {}
+    void Connect(const std::string&, uint16_t, int, const Scan_Limits&) override { Open = true; }
+    void Send_All(const uint8_t* p, size_t n, const Wait_Limit&) override
+    {
+        Sent.insert(Sent.end(), p, p + n);
+        while (Sent.size() >= 8) {
+            size_t size = size_t(Sent[4]) | size_t(Sent[5]) << 8 | size_t(Sent[6]) << 16 | size_t(Sent[7]) << 24;
+            if (Sent.size() < size) break;
+            Bytes message(Sent.begin(), Sent.begin() + long(size));
+            Sent.erase(Sent.begin(), Sent.begin() + long(size));
+            Bytes reply = Answer(message);
+            To_Read.insert(To_Read.end(), reply.begin(), reply.end());
+        }
+    }
+    void Receive_Exact(uint8_t* p, size_t n, const Wait_Limit&) override
+    {
+        if (To_Read.size() < n) throw Error("the server closed the connection");
+        std::copy(To_Read.begin(), To_Read.begin() + long(n), p);
+        To_Read.erase(To_Read.begin(), To_Read.begin() + long(n));
+    }
+    void Close() override { Open = false; }
+    bool Is_Open() const override { return Open; }
+
+private:
+    std::function<Bytes(const Bytes&)> Answer;
+    Bytes Sent, To_Read;
+    bool Open = false;
+};
+
+// How the OpenSecureChannel answer lies, if at all.
+struct Open_Answer {
+    const Own_Identity* Signer;     // whose private key signs it
+    const Bytes* Sender_Cert;       // the certificate the answer names as its sender
+    const Bytes* Receiver_Cert;     // the client certificate its thumbprint names
+    int Padding_Size_Byte = -1;     // replaces the padding's size byte when 0..255
+};
+
+// The server's OpenSecureChannel answer to a client request: the body encrypted with the
+// client's public key, signed as `how` says, as the client's own messages are built.
+Bytes Asymmetric_Open_Answer(const Security_Policy& p, const Own_Identity& server, const Bytes& request,
+                             const Bytes& client_cert, const Open_Answer& how)
+{
+    Reader head(request);
+    head.Skip(12);                  // type, size, channel id
+    head.Str();                     // policy
+    head.Byte_Str();                // client certificate
+    head.Byte_Str();                // thumbprint of the server certificate
+    const size_t cipher_start = head.Position();
+    Bytes plain = Asym_Decrypt(p.Asym_Enc, server.Key.get(), request.data() + cipher_start,
+                               request.size() - cipher_start);
+    Reader seq(plain);
+    seq.U32();
+    const uint32_t request_id = seq.U32();
+
+    Writer body;
+    body.Encoding_Id(enc::Open_Channel_Response);
+    body.Raw(Hex(Response_Header));
+    body.U32(0);                    // protocol version
+    body.U32(7);                    // channel id
+    body.U32(3);                    // token id
+    body.Date_Time(0);
+    body.U32(600000);               // lifetime
+    body.Byte_Str(Random_Bytes(32));
+
+    Pkey client_key = Public_Key_Of_Der_Cert(client_cert);
+    Writer w;
+    w.Ascii("OPNF", 4);
+    w.U32(0);
+    w.U32(7);
+    w.Str(p.Uri);
+    w.Byte_Str(*how.Sender_Cert);
+    w.Byte_Str(Sha1(*how.Receiver_Cert));
+    const size_t header_end = w.Size();
+    const size_t plain_block = size_t(Asym_Plain_Block(p.Asym_Enc, client_key.get()));
+    const size_t cipher_block = size_t(Key_Bytes(client_key.get()));
+    const size_t sig_len = size_t(Key_Bytes(how.Signer->Key.get()));
+    const bool extra = cipher_block > 256;
+    const size_t payload = 8 + body.Size();
+    const size_t overhead = extra ? 2 : 1;
+    const size_t pad = overhead + (plain_block - (payload + sig_len + overhead) % plain_block) % plain_block;
+    w.Put_U32_At(4, uint32_t(header_end + (payload + pad + sig_len) / plain_block * cipher_block));
+    w.U32(1);                       // sequence number
+    w.U32(request_id);
+    w.Raw(body.Buf);
+    const uint8_t size_byte = uint8_t(how.Padding_Size_Byte >= 0 ? how.Padding_Size_Byte : int((pad - overhead) & 0xFF));
+    for (size_t i = 0; i + overhead < pad; ++i) w.U8(uint8_t((pad - overhead) & 0xFF));
+    w.U8(size_byte);
+    if (extra) w.U8(uint8_t((pad - overhead) >> 8));
+    w.Raw(Asym_Sign(p, how.Signer->Key.get(), w.Buf.data(), w.Size()));
+    Bytes cipher = Asym_Encrypt(p.Asym_Enc, client_key.get(), w.Buf.data() + header_end, w.Size() - header_end);
+    w.Buf.resize(header_end);
+    w.Raw(cipher);
+    return w.Buf;
+}
+
+} // namespace
+
+// A secured channel opens only on an OpenSecureChannel answer that the endpoint's certificate
+// signed, sent to this client; the first case, signed and addressed as it should be, shows
+// that the answers are built right and the others fail on their lie alone.
+TEST_F(Wire, OpenSecureChannelAnswerIsCheckedBeforeTheChannelOpens)
+{
+    const Security_Policy* policy = Policy_By_Uri("http://opcfoundation.org/UA/SecurityPolicy#Basic256Sha256");
+    ASSERT_NE(policy, nullptr);
+    const std::string server_pki = test_support::Make_Temp_Dir("opn_server");
+    const std::string other_pki = test_support::Make_Temp_Dir("opn_other");
+    const Own_Identity client = Load_Or_Create_Identity(Pki);
+    const Own_Identity server = Load_Or_Create_Identity(server_pki);
+    const Own_Identity other = Load_Or_Create_Identity(other_pki);
+    std::filesystem::remove_all(server_pki);
+    std::filesystem::remove_all(other_pki);
+
+    struct Open_Case {
+        const char* Name;
+        Open_Answer How;
+        const char* Error;          // empty: the channel opens
+    };
+    const Open_Case cases[] = {
+        {"signed by the server for this client", {&server, &server.Cert_Der, &client.Cert_Der}, ""},
+        {"signed with another private key", {&other, &server.Cert_Der, &client.Cert_Der},
+         "the server's signature on the secure channel is invalid"},
+        {"signed by another certificate, named as the sender", {&other, &other.Cert_Der, &client.Cert_Der},
+         "the server signed with a certificate other than its endpoint's"},
+        {"meant for another client", {&server, &server.Cert_Der, &other.Cert_Der},
+         "the server's answer is not meant for this client certificate"},
+        {"padding longer than the answer", {&server, &server.Cert_Der, &client.Cert_Der, 255},
+         "malformed message from server: padding longer than the message"},
+    };
+    for (const Open_Case& c : cases) {
+        int opens = 0;
+        auto answer = [&](const Bytes& message) -> Bytes {
+            const std::string type(message.begin(), message.begin() + 4);
+            if (type == "HELF") return Hex("41 43 4B 46 1C 00 00 00 | 00 00 00 00 | 00 00 01 00 | 00 00 01 00 | "
+                                           "00 00 00 00 | 00 00 00 00");
+            if (type != "OPNF") return {};
+            ++opens;
+            return Asymmetric_Open_Answer(*policy, server, message, client.Cert_Der, c.How);
+        };
+        Secure_Channel channel(Parse_Url("opc.tcp://127.0.0.1:4840"), 1000, 3600000, Secure_Channel::Default_Buffer_Size,
+                               {}, [&] { return std::make_unique<Scripted_Stream>(answer); });
+        std::string why;
+        try {
+            channel.Open(Security_Mode::Sign, *policy, &client, server.Cert_Der, 1000);
+        } catch (const Error& e) {
+            why = e.what();
+        }
+        EXPECT_EQ(opens, 1) << c.Name;
+        if (*c.Error == '\0') {
+            EXPECT_EQ(why, "") << c.Name;
+            EXPECT_EQ(channel.Server_Nonce_Size(), 32u) << c.Name;
+        } else {
+            EXPECT_NE(why.find(c.Error), std::string::npos) << c.Name << ": " << why;
+        }
+    }
+}
