@@ -701,7 +701,8 @@ TEST_F(Wire, ReferencesThatLoopAreBrowsedOnce)
             body.I32(int32_t(nodes.size()));
             for (const Node_Id& n : nodes) {
                 browsed->push_back(n);
-                auto it = std::find_if(references.begin(), references.end(), [&](const auto& r) { return r.first == n; });
+                auto it = std::find_if(references.begin(), references.end(),
+                                       [&](const auto& r) { return r.first == n; });
                 body.U32(it == references.end() ? status::Bad_Node_Id_Unknown : 0);
                 body.I32(-1);     // no continuation point
                 body.I32(it == references.end() ? 0 : int32_t(it->second.size()));
@@ -1107,8 +1108,9 @@ Bytes Asymmetric_Open_Answer(const Security_Policy& p, const Own_Identity& serve
     w.U32(1);                       // sequence number
     w.U32(request_id);
     w.Raw(body.Buf);
-    const uint8_t size_byte = uint8_t(how.Padding_Size_Byte >= 0 ? how.Padding_Size_Byte : int((pad - overhead) & 0xFF));
-    for (size_t i = 0; i + overhead < pad; ++i) w.U8(uint8_t((pad - overhead) & 0xFF));
+    const uint8_t fill = uint8_t((pad - overhead) & 0xFF);
+    const uint8_t size_byte = how.Padding_Size_Byte >= 0 ? uint8_t(how.Padding_Size_Byte) : fill;
+    for (size_t i = 0; i + overhead < pad; ++i) w.U8(fill);
     w.U8(size_byte);
     if (extra) w.U8(uint8_t((pad - overhead) >> 8));
     w.Raw(Asym_Sign(p, how.Signer->Key.get(), w.Buf.data(), w.Size()));
@@ -1161,8 +1163,9 @@ TEST_F(Wire, OpenSecureChannelAnswerIsCheckedBeforeTheChannelOpens)
             ++opens;
             return Asymmetric_Open_Answer(*policy, server, message, client.Cert_Der, c.How);
         };
-        Secure_Channel channel(Parse_Url("opc.tcp://127.0.0.1:4840"), 1000, 3600000, Secure_Channel::Default_Buffer_Size,
-                               {}, [&] { return std::make_unique<Scripted_Stream>(answer); });
+        Secure_Channel channel(Parse_Url("opc.tcp://127.0.0.1:4840"), 1000, 3600000,
+                               Secure_Channel::Default_Buffer_Size, {},
+                               [&] { return std::make_unique<Scripted_Stream>(answer); });
         std::string why;
         try {
             channel.Open(Security_Mode::Sign, *policy, &client, server.Cert_Der, 1000);
