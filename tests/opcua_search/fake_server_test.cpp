@@ -15,11 +15,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <thread>
 
 using namespace opcua;
@@ -62,6 +65,17 @@ std::string Chunk(const char* type, const std::string& rest)
         out += buf;
     }
     return out + U32(uint32_t(n)) + rest;
+}
+
+std::string Hex_Text(const uint8_t* p, size_t n)
+{
+    std::string out;
+    char buf[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%02X ", p[i]);
+        out += buf;
+    }
+    return out;
 }
 
 const std::string None_Uri = "http://opcfoundation.org/UA/SecurityPolicy#None";
@@ -210,6 +224,10 @@ std::vector<Step> Conversation(const std::string& url)
 
 enum class After { Nothing, Close, Silent };
 
+// Answers each request that comes after the script, whatever its number: returns the bytes of
+// the reply, or none.
+using Responder = std::function<Bytes(const Bytes& request)>;
+
 class Fake_Server {
 public:
     Fake_Server()
@@ -231,9 +249,11 @@ public:
     }
     std::string Url() const { return "opc.tcp://127.0.0.1:" + std::to_string(Port); }
 
-    void Run(std::vector<Step> steps, After after)
+    // Plays the steps; then, with a responder, answers every further request through it until
+    // the client closes the connection, else does what `after` says.
+    void Run(std::vector<Step> steps, After after, Responder answer = {})
     {
-        Thread = std::thread([this, steps = std::move(steps), after] {
+        Thread = std::thread([this, steps = std::move(steps), after, answer = std::move(answer)] {
             pollfd p{Listen_Fd, POLLIN, 0};
             if (::poll(&p, 1, 5000) <= 0) {
                 Problems.push_back("no connection");
@@ -261,6 +281,15 @@ public:
                     Bytes reply = Hex(st.Reply);
                     ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
                 }
+            }
+            if (answer) {
+                Bytes request;
+                while (Read_Chunk(fd, request)) {
+                    Bytes reply = answer(request);
+                    if (!reply.empty()) ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                }
+                ::close(fd);
+                return;
             }
             if (after == After::Silent) {
                 // Read whatever comes until the client gives up, counting it.
@@ -438,6 +467,47 @@ TEST_F(Wire, BrokenOrHostileServerEndsTheScanWithAReason)
          },
          After::Close, "malformed"},
         {"no answer to a read", 10, [](const std::string&) { return std::string(); }, After::Silent, "time-out"},
+        {"closes mid-message", 6,
+         [](const std::string&) {
+             // The header announces the whole chunk; half of it comes, then the connection ends.
+             Bytes whole = Hex(Msg(55, 6, "01 00 12 02 " + Response_Header + "01 00 00 00 | 00 00 00 00 " +
+                                   Str("cp1") + "01 00 00 00 " + Reference(Node_A, "A", 2) + "00 00 00 00"));
+             return Hex_Text(whole.data(), whole.size() / 2);
+         },
+         After::Close, "the server closed the connection"},
+        {"read answer announcing 2^31-1 values", 10,
+         [](const std::string&) {
+             return Msg(59, 10, "01 00 7A 02 " + Response_Header + "FF FF FF 7F 01 03 03 00 00 00 00");
+         },
+         After::Close, "malformed message from server: array length 2147483647"},
+        {"limits answer announcing more values than it holds", 5,
+         [](const std::string&) {
+             return Msg(54, 5, "01 00 7A 02 " + Response_Header + "00 00 10 00 01 07 04 00 00 00 00 00 00 00");
+         },
+         After::Close, "array length 1048576 beyond message end"},
+        {"read answer with a null array of values", 10,
+         [](const std::string&) { return Msg(59, 10, "01 00 7A 02 " + Response_Header + "FF FF FF FF 00 00 00 00"); },
+         After::Close, "read answer has the wrong number of results"},
+        {"browse answer with -2 results", 6,
+         [](const std::string&) { return Msg(55, 6, "01 00 12 02 " + Response_Header + "FE FF FF FF 00 00 00 00"); },
+         After::Close, "malformed message from server: array length -2"},
+        {"browse answer with -3 references", 7,
+         [](const std::string&) {
+             return Msg(56, 7, "01 00 18 02 " + Response_Header + "01 00 00 00 00 00 00 00 FF FF FF FF FD FF FF FF "
+                        "00 00 00 00");
+         },
+         After::Close, "malformed message from server: array length -3"},
+        {"continuation point longer than the message", 6,
+         [](const std::string&) {
+             return Msg(55, 6, "01 00 12 02 " + Response_Header + "01 00 00 00 00 00 00 00 00 01 00 00 63 70");
+         },
+         After::Close, "malformed message from server: message ends inside a byte string"},
+        {"continuation point of length -5", 6,
+         [](const std::string&) {
+             return Msg(55, 6, "01 00 12 02 " + Response_Header + "01 00 00 00 00 00 00 00 FB FF FF FF 00 00 00 00 "
+                        "00 00 00 00");
+         },
+         After::Close, "malformed message from server: byte string length -5"},
     };
     for (const Break_Case& c : cases) {
         Fake_Server server;
@@ -458,15 +528,237 @@ TEST_F(Wire, BrokenOrHostileServerEndsTheScanWithAReason)
     }
 }
 
-std::string Hex_Text(const uint8_t* p, size_t n)
-{
-    std::string out;
-    char buf[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(buf, sizeof buf, "%02X ", p[i]);
-        out += buf;
+// ------------------------------------------------ answers made up for any request
+
+// A service request as a generic answer needs it: request id, service and the reader placed
+// after the request header. Anything but a MSG chunk has service 0.
+struct Request_View {
+    explicit Request_View(const Bytes& chunk) : Body(chunk)
+    {
+        if (chunk.size() < 24 || std::memcmp(chunk.data(), "MSG", 3) != 0) return;
+        Body.Skip(20);
+        Request_Id = Body.U32();
+        Service = Body.Node().Numeric;
+        Body.Node();              // authentication token
+        Body.Skip(8 + 4 + 4);     // timestamp, handle, diagnostics asked for
+        Body.Str();               // audit entry
+        Body.U32();               // time-out hint
+        Body.Skip_Extension_Object();
     }
-    return out;
+    Reader Body;
+    uint32_t Request_Id = 0;
+    uint32_t Service = 0;
+};
+
+// The server's answers after the script: MSG chunks on channel 7, token 3, their sequence
+// numbers counting on from the script's last (54, the answer to the limits' Read).
+struct Answers {
+    Bytes Reply(const Request_View& q, uint32_t service, const Writer& body)
+    {
+        Writer w;
+        w.Ascii("MSGF", 4);
+        w.U32(0);
+        w.U32(7);
+        w.U32(3);
+        w.U32(Next_Sequence++);
+        w.U32(q.Request_Id);
+        w.Encoding_Id(service);
+        w.Raw(Hex(Response_Header));
+        w.Raw(body.Buf);
+        w.Put_U32_At(4, uint32_t(w.Size()));
+        return w.Buf;
+    }
+    uint32_t Next_Sequence = 55;
+};
+
+// A forward HasComponent reference to target.
+void Write_Reference(Writer& w, const Node_Id& target, uint32_t node_class)
+{
+    w.Node(Node_Id::Num(47));
+    w.Bool(true);
+    w.Node(target);
+    w.U16(1);
+    w.Str("n");
+    w.Loc_Text({"", "n"});
+    w.U32(node_class);
+    w.Node(Node_Id::Num(63));
+}
+
+// The nodes of a Browse (after the view and the references asked for per node) or of a
+// BrowseNext (after the release flag) request.
+std::vector<Node_Id> Browsed_Nodes(Request_View& q)
+{
+    q.Body.Node();            // view
+    q.Body.Skip(8 + 4);       // view timestamp and version
+    q.Body.U32();             // references per node
+    std::vector<Node_Id> nodes(size_t(q.Body.Array_Len()));
+    for (Node_Id& n : nodes) {
+        n = q.Body.Node();
+        q.Body.Skip(4);       // direction
+        q.Body.Node();        // reference type
+        q.Body.Skip(1 + 4 + 4);
+    }
+    return nodes;
+}
+
+// Every Browse and BrowseNext answer hands back a new continuation point for each node or
+// point asked about, with no reference or with one to an object never seen before.
+Responder Endless_Continuation_Points(bool new_object_each_time, std::shared_ptr<std::atomic<uint32_t>> requests)
+{
+    return [answers = Answers(), points = 0u, new_object_each_time, requests](const Bytes& chunk) mutable -> Bytes {
+        Request_View q(chunk);
+        Writer body;
+        if (q.Service == enc::Close_Session_Request) return answers.Reply(q, enc::Close_Session_Response, body);
+        if (q.Service != enc::Browse_Request && q.Service != enc::Browse_Next_Request) return {};
+        ++*requests;
+        size_t n;
+        if (q.Service == enc::Browse_Request) {
+            n = Browsed_Nodes(q).size();
+        } else {
+            q.Body.Bool();    // release
+            n = size_t(q.Body.Array_Len());
+        }
+        body.I32(int32_t(n));
+        for (size_t i = 0; i < n; ++i) {
+            ++points;
+            body.U32(0);
+            body.Byte_Str(test_support::Ascii("cp" + std::to_string(points)));
+            body.I32(new_object_each_time ? 1 : 0);
+            if (new_object_each_time) Write_Reference(body, Node_Id::Num(1000 + points, 1), 1);
+        }
+        body.I32(0);          // diagnostics
+        return answers.Reply(q, q.Service == enc::Browse_Request ? enc::Browse_Response : enc::Browse_Next_Response,
+                             body);
+    };
+}
+
+// A server that keeps handing out continuation points is stopped by the scan's bounds on
+// requests and nodes, well inside its time limit.
+TEST_F(Wire, EndlessBrowseIsStoppedByTheScanBounds)
+{
+    struct Endless_Case {
+        const char* Name;
+        bool New_Object_Each_Time;
+        uint32_t Max_Requests;
+        size_t Max_Nodes;
+        const char* Error;
+    };
+    const Endless_Case cases[] = {
+        {"endless continuation points without references", false, 50, 1000000,
+         "the server keeps the scan going without end; stopped after 50 requests"},
+        {"endless continuation points, each with a new object", true, 200000, 30,
+         "the address space has more than 30 nodes; scan stopped"},
+    };
+    for (const Endless_Case& c : cases) {
+        Fake_Server server;
+        std::vector<Step> steps = Conversation(server.Url());
+        steps.resize(6);
+        auto requests = std::make_shared<std::atomic<uint32_t>>(0);
+        server.Run(steps, After::Close, Endless_Continuation_Points(c.New_Object_Each_Time, requests));
+        Scan_Options o = Options_For(server, Pki);
+        o.Max_Requests = c.Max_Requests;
+        o.Max_Nodes = c.Max_Nodes;
+        o.Scan_Timeout_Ms = 5000;   // a scan that is not stopped fails on this instead of hanging
+        try {
+            Scan(o);
+            ADD_FAILURE() << c.Name << ": the scan succeeded";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << c.Name << ": " << e.what();
+        }
+        server.Wait();
+        for (const std::string& p : server.Problems) ADD_FAILURE() << c.Name << ": " << p;
+        EXPECT_LE(*requests, c.Max_Requests) << c.Name;
+        EXPECT_LE(*requests, c.Max_Nodes + 1) << c.Name;
+    }
+}
+
+// References that lead back (to the node itself, to its parent, to the Objects folder) do not
+// make the scan browse a node twice: the scan ends with the one variable, each node browsed once.
+TEST_F(Wire, ReferencesThatLoopAreBrowsedOnce)
+{
+    Node_Id objects = Node_Id::Num(85), a, b = Node_Id::Num(10, 1), v;
+    a.Ns = v.Ns = 1;
+    a.Type = v.Type = Id_Type::String;
+    a.Text = "A";
+    v.Text = "V";
+    struct Target {
+        Node_Id Id;
+        uint32_t Node_Class;
+    };
+    const std::vector<std::pair<Node_Id, std::vector<Target>>> references = {
+        {objects, {{a, 1}}},
+        {a, {{b, 1}, {v, 2}, {a, 1}}},
+        {b, {{a, 1}, {b, 1}, {objects, 1}, {v, 2}}},
+        {v, {{a, 1}, {v, 2}}},
+    };
+    auto browsed = std::make_shared<std::vector<Node_Id>>();
+    Responder answer = [answers = Answers(), &references, browsed](const Bytes& chunk) mutable -> Bytes {
+        Request_View q(chunk);
+        Writer body;
+        if (q.Service == enc::Close_Session_Request) return answers.Reply(q, enc::Close_Session_Response, body);
+        if (q.Service == enc::Browse_Request) {
+            std::vector<Node_Id> nodes = Browsed_Nodes(q);
+            body.I32(int32_t(nodes.size()));
+            for (const Node_Id& n : nodes) {
+                browsed->push_back(n);
+                auto it = std::find_if(references.begin(), references.end(),
+                                       [&](const auto& r) { return r.first == n; });
+                body.U32(it == references.end() ? status::Bad_Node_Id_Unknown : 0);
+                body.I32(-1);     // no continuation point
+                body.I32(it == references.end() ? 0 : int32_t(it->second.size()));
+                if (it != references.end())
+                    for (const Target& t : it->second) Write_Reference(body, t.Id, t.Node_Class);
+            }
+            body.I32(0);
+            return answers.Reply(q, enc::Browse_Response, body);
+        }
+        if (q.Service == enc::Read_Request) {
+            q.Body.Skip(8 + 4);   // maximum age, timestamps to return
+            int32_t n = q.Body.Array_Len();
+            body.I32(n);
+            for (int32_t i = 0; i < n; ++i) {
+                q.Body.Node();
+                uint32_t attribute = q.Body.U32();
+                q.Body.Str();     // index range
+                q.Body.Qual_Name();
+                body.U8(1);       // a value, status Good
+                if (attribute == 4) {
+                    body.U8(21);
+                    body.Loc_Text({"", "Vee"});
+                } else if (attribute == 14) {
+                    body.U8(17);
+                    body.Node(Node_Id::Num(10));   // Float
+                } else {
+                    body.U8(3);
+                    body.U8(3);
+                }
+            }
+            body.I32(0);
+            return answers.Reply(q, enc::Read_Response, body);
+        }
+        return {};
+    };
+    Fake_Server server;
+    std::vector<Step> steps = Conversation(server.Url());
+    steps.resize(6);
+    server.Run(steps, After::Close, answer);
+    Scan_Options o = Options_For(server, Pki);
+    o.Scan_Timeout_Ms = 5000;
+    o.Max_Requests = 100;
+    std::vector<Variable> vars;
+    Scan_Statistics stats;
+    EXPECT_NO_THROW(vars = Scan(o, &stats));
+    server.Wait();
+    for (const std::string& p : server.Problems) ADD_FAILURE() << p;
+    ASSERT_EQ(vars.size(), 1u);
+    EXPECT_EQ(vars[0].Id, v);
+    EXPECT_EQ(vars[0].Display_Name, "Vee");
+    EXPECT_EQ(vars[0].Data_Type, 9);
+    EXPECT_EQ(vars[0].Access, 3);
+    ASSERT_EQ(browsed->size(), references.size());
+    for (const auto& r : references)
+        EXPECT_EQ(std::count(browsed->begin(), browsed->end(), r.first), 1) << r.first.Text << r.first.Numeric;
+    EXPECT_EQ(stats.Nodes_Browsed, references.size());
 }
 
 // One MSG chunk cut into `parts` chunks of the same answer, sequence numbers counting on.
@@ -721,6 +1013,171 @@ TEST_F(Wire, ClearTextPasswordNeedsConsent)
         } else {
             EXPECT_EQ(why.rfind(OPCUA_SEARCH_PLAIN_PASSWORD_REFUSED, 0), 0u) << why;
             EXPECT_EQ(server.Steps_Read, 3u) << "no session is created";
+        }
+    }
+}
+
+namespace {
+
+// A server played in-process behind the channel's transport: each whole message the client
+// sends is handed to Answer, whose bytes the client then reads. Nothing more to read: the
+// server has closed the connection.
+class Scripted_Stream final : public Transport {
+public:
+    explicit Scripted_Stream(std::function<Bytes(const Bytes& message)> answer) : Answer(std::move(answer)) {}
+    void Connect(const std::string&, uint16_t, int, const Scan_Limits&) override { Open = true; }
+    void Send_All(const uint8_t* p, size_t n, const Wait_Limit&) override
+    {
+        Sent.insert(Sent.end(), p, p + n);
+        while (Sent.size() >= 8) {
+            size_t size = size_t(Sent[4]) | size_t(Sent[5]) << 8 | size_t(Sent[6]) << 16 | size_t(Sent[7]) << 24;
+            if (Sent.size() < size) break;
+            Bytes message(Sent.begin(), Sent.begin() + long(size));
+            Sent.erase(Sent.begin(), Sent.begin() + long(size));
+            Bytes reply = Answer(message);
+            To_Read.insert(To_Read.end(), reply.begin(), reply.end());
+        }
+    }
+    void Receive_Exact(uint8_t* p, size_t n, const Wait_Limit&) override
+    {
+        if (To_Read.size() < n) throw Error("the server closed the connection");
+        std::copy(To_Read.begin(), To_Read.begin() + long(n), p);
+        To_Read.erase(To_Read.begin(), To_Read.begin() + long(n));
+    }
+    void Close() override { Open = false; }
+    bool Is_Open() const override { return Open; }
+
+private:
+    std::function<Bytes(const Bytes&)> Answer;
+    Bytes Sent, To_Read;
+    bool Open = false;
+};
+
+// How the OpenSecureChannel answer lies, if at all.
+struct Open_Answer {
+    const Own_Identity* Signer;     // whose private key signs it
+    const Bytes* Sender_Cert;       // the certificate the answer names as its sender
+    const Bytes* Receiver_Cert;     // the client certificate its thumbprint names
+    int Padding_Size_Byte = -1;     // replaces the padding's size byte when 0..255
+};
+
+// The server's OpenSecureChannel answer to a client request: the body encrypted with the
+// client's public key, signed as `how` says, as the client's own messages are built.
+Bytes Asymmetric_Open_Answer(const Security_Policy& p, const Own_Identity& server, const Bytes& request,
+                             const Bytes& client_cert, const Open_Answer& how)
+{
+    Reader head(request);
+    head.Skip(12);                  // type, size, channel id
+    head.Str();                     // policy
+    head.Byte_Str();                // client certificate
+    head.Byte_Str();                // thumbprint of the server certificate
+    const size_t cipher_start = head.Position();
+    Bytes plain = Asym_Decrypt(p.Asym_Enc, server.Key.get(), request.data() + cipher_start,
+                               request.size() - cipher_start);
+    Reader seq(plain);
+    seq.U32();
+    const uint32_t request_id = seq.U32();
+
+    Writer body;
+    body.Encoding_Id(enc::Open_Channel_Response);
+    body.Raw(Hex(Response_Header));
+    body.U32(0);                    // protocol version
+    body.U32(7);                    // channel id
+    body.U32(3);                    // token id
+    body.Date_Time(0);
+    body.U32(600000);               // lifetime
+    body.Byte_Str(Random_Bytes(32));
+
+    Pkey client_key = Public_Key_Of_Der_Cert(client_cert);
+    Writer w;
+    w.Ascii("OPNF", 4);
+    w.U32(0);
+    w.U32(7);
+    w.Str(p.Uri);
+    w.Byte_Str(*how.Sender_Cert);
+    w.Byte_Str(Sha1(*how.Receiver_Cert));
+    const size_t header_end = w.Size();
+    const size_t plain_block = size_t(Asym_Plain_Block(p.Asym_Enc, client_key.get()));
+    const size_t cipher_block = size_t(Key_Bytes(client_key.get()));
+    const size_t sig_len = size_t(Key_Bytes(how.Signer->Key.get()));
+    const bool extra = cipher_block > 256;
+    const size_t payload = 8 + body.Size();
+    const size_t overhead = extra ? 2 : 1;
+    const size_t pad = overhead + (plain_block - (payload + sig_len + overhead) % plain_block) % plain_block;
+    w.Put_U32_At(4, uint32_t(header_end + (payload + pad + sig_len) / plain_block * cipher_block));
+    w.U32(1);                       // sequence number
+    w.U32(request_id);
+    w.Raw(body.Buf);
+    const uint8_t fill = uint8_t((pad - overhead) & 0xFF);
+    const uint8_t size_byte = how.Padding_Size_Byte >= 0 ? uint8_t(how.Padding_Size_Byte) : fill;
+    for (size_t i = 0; i + overhead < pad; ++i) w.U8(fill);
+    w.U8(size_byte);
+    if (extra) w.U8(uint8_t((pad - overhead) >> 8));
+    w.Raw(Asym_Sign(p, how.Signer->Key.get(), w.Buf.data(), w.Size()));
+    Bytes cipher = Asym_Encrypt(p.Asym_Enc, client_key.get(), w.Buf.data() + header_end, w.Size() - header_end);
+    w.Buf.resize(header_end);
+    w.Raw(cipher);
+    return w.Buf;
+}
+
+} // namespace
+
+// A secured channel opens only on an OpenSecureChannel answer that the endpoint's certificate
+// signed, sent to this client; the first case, signed and addressed as it should be, shows
+// that the answers are built right and the others fail on their lie alone.
+TEST_F(Wire, OpenSecureChannelAnswerIsCheckedBeforeTheChannelOpens)
+{
+    const Security_Policy* policy = Policy_By_Uri("http://opcfoundation.org/UA/SecurityPolicy#Basic256Sha256");
+    ASSERT_NE(policy, nullptr);
+    const std::string server_pki = test_support::Make_Temp_Dir("opn_server");
+    const std::string other_pki = test_support::Make_Temp_Dir("opn_other");
+    const Own_Identity client = Load_Or_Create_Identity(Pki);
+    const Own_Identity server = Load_Or_Create_Identity(server_pki);
+    const Own_Identity other = Load_Or_Create_Identity(other_pki);
+    std::filesystem::remove_all(server_pki);
+    std::filesystem::remove_all(other_pki);
+
+    struct Open_Case {
+        const char* Name;
+        Open_Answer How;
+        const char* Error;          // empty: the channel opens
+    };
+    const Open_Case cases[] = {
+        {"signed by the server for this client", {&server, &server.Cert_Der, &client.Cert_Der}, ""},
+        {"signed with another private key", {&other, &server.Cert_Der, &client.Cert_Der},
+         "the server's signature on the secure channel is invalid"},
+        {"signed by another certificate, named as the sender", {&other, &other.Cert_Der, &client.Cert_Der},
+         "the server signed with a certificate other than its endpoint's"},
+        {"meant for another client", {&server, &server.Cert_Der, &other.Cert_Der},
+         "the server's answer is not meant for this client certificate"},
+        {"padding longer than the answer", {&server, &server.Cert_Der, &client.Cert_Der, 255},
+         "malformed message from server: padding longer than the message"},
+    };
+    for (const Open_Case& c : cases) {
+        int opens = 0;
+        auto answer = [&](const Bytes& message) -> Bytes {
+            const std::string type(message.begin(), message.begin() + 4);
+            if (type == "HELF") return Hex("41 43 4B 46 1C 00 00 00 | 00 00 00 00 | 00 00 01 00 | 00 00 01 00 | "
+                                           "00 00 00 00 | 00 00 00 00");
+            if (type != "OPNF") return {};
+            ++opens;
+            return Asymmetric_Open_Answer(*policy, server, message, client.Cert_Der, c.How);
+        };
+        Secure_Channel channel(Parse_Url("opc.tcp://127.0.0.1:4840"), 1000, 3600000,
+                               Secure_Channel::Default_Buffer_Size, {},
+                               [&] { return std::make_unique<Scripted_Stream>(answer); });
+        std::string why;
+        try {
+            channel.Open(Security_Mode::Sign, *policy, &client, server.Cert_Der, 1000);
+        } catch (const Error& e) {
+            why = e.what();
+        }
+        EXPECT_EQ(opens, 1) << c.Name;
+        if (*c.Error == '\0') {
+            EXPECT_EQ(why, "") << c.Name;
+            EXPECT_EQ(channel.Server_Nonce_Size(), 32u) << c.Name;
+        } else {
+            EXPECT_NE(why.find(c.Error), std::string::npos) << c.Name << ": " << why;
         }
     }
 }
