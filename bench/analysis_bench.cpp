@@ -2,8 +2,9 @@
 // 256 + 256 SDO client, 30 + 30 PDO rules) and 50 servers of 1024 read and 1024 write variables.
 // BM_Analyse times the analysis alone on loaded records (target: under 20 ms);
 // BM_Load_And_Analyse adds the loading of the five files, as `swx9k41-cli check` does.
-// BM_Open_Map times the data-array map window opening again on that project (shown and painted;
-// target: well under 100 ms), BM_Open_Map_After_Rule_Edit the same after a rule file changed (that
+// BM_Open_Map_First_Time times the data-array map window's first opening on that project, with the
+// OPC UA file read ahead and without; BM_Open_Map its opening again (shown and painted; target:
+// well under 100 ms), BM_Open_Map_After_Rule_Edit the same after a rule file changed (that
 // file read again, analysis, drawing), BM_Refresh_Map a reading of every file; BM_Rule_Ok_Check
 // the check that the OK of a rule window makes before it saves.
 #include "analysis/data_array_map_window.h"
@@ -19,6 +20,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -172,6 +176,33 @@ void BM_Open_Map(benchmark::State& state)
     state.counters["findings"] = double(findings);
 }
 BENCHMARK(BM_Open_Map)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The first opening of the map on a project, with the OPC UA file read ahead as the program does
+// when the project is opened (the reading's time, about BM_Refresh_Map, is not timed: the user is
+// still looking at the main window) and without (the map reads every file itself).
+void BM_Open_Map_First_Time(benchmark::State& state)
+{
+    Full_Project project;
+    const bool preloaded = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto map = std::make_unique<swx::TFData_Array_Map>(project.Ctx);
+        if (preloaded) {
+            map->Preload();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+        state.ResumeTiming();
+        map->FormShow();
+        map->show();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        map.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetLabel(preloaded ? "read ahead" : "read on opening");
+}
+BENCHMARK(BM_Open_Map_First_Time)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(0)->Iterations(3);
 
 // Reopening after an editor rewrote one rule file: that file is read again, the analysis made
 // again, the map and the findings drawn again.

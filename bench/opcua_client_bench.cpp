@@ -1,6 +1,9 @@
 // OPC UA client configuration at full size: loading, checking and saving a file of eight servers
 // with 1024 read and 1024 write variables each (the capacity of the editor's tables), and
 // compiling the largest area that fits bank 2.
+#include "common/file_read.h"
+#include "common/xml_check.h"
+#include "common/xml_util.h"
 #include "image/opcua_area.h"
 #include "opcua/opcua_client_file.h"
 
@@ -62,6 +65,36 @@ void BM_Load_OPC_UA_Client(benchmark::State& state)
     state.SetLabel("8 servers x 2048 variables");
 }
 BENCHMARK(BM_Load_OPC_UA_Client)->Unit(benchmark::kMillisecond);
+
+// The steps of a load one by one: the file's bytes, the well-formedness check, the XML reader.
+void BM_Load_Steps(benchmark::State& state)
+{
+    QByteArray bytes;
+    Read_File_Whole(File().Path, bytes, nullptr);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0: {
+            QByteArray b;
+            benchmark::DoNotOptimize(Read_File_Whole(File().Path, b, nullptr));
+            break;
+        }
+        case 1: {
+            QByteArray utf8;
+            benchmark::DoNotOptimize(Check_Xml_Document(bytes, &utf8));
+            break;
+        }
+        case 2: {
+            pugi::xml_document doc;
+            benchmark::DoNotOptimize(Load_Xml_Bytes(bytes, QStringLiteral("OPC_UA_Client.xml"), doc));
+            break;
+        }
+        }
+    }
+    static const char* const names[] = {"read the file", "check", "check and XML reader"};
+    state.SetLabel(names[state.range(0)]);
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+BENCHMARK(BM_Load_Steps)->Unit(benchmark::kMillisecond)->DenseRange(0, 2);
 
 void BM_Check_OPC_UA_Server_List(benchmark::State& state)
 {

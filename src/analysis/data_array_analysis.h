@@ -12,6 +12,7 @@
 // place of the stored file. Names and mnemonics are read from those records when asked for, so
 // the records must outlive the analysis' Name, Mnemonic, Entry_Text and Message.
 #include "canopen/rule_sets.h"
+#include "opcua/opcua_client_file.h"
 #include "opcua/opcua_model.h"
 #include "params/communication_parameters.h"
 
@@ -105,16 +106,6 @@ struct Finding {
     QString Field;            // the attribute or element at fault, e.g. "Address_B3", "COB-ID"
     QString Value;            // its text, or the number concerned
     QString Detail;           // a reason (load errors) or what a reserved COB-ID belongs to
-};
-
-// A NameSpaceIndex text of the file that the 16-bit field cannot hold. The editors keep the
-// index in 16 bits when they load the file, so the loader of the analysis collects these texts
-// from the file beside the records.
-struct Namespace_Text {
-    int Server = 0; // from 1
-    int Table = 0;  // 0 read list, 1 write list
-    int Row = 0;    // from 1
-    QString Text;
 };
 
 // A file of the project that could not be loaded: reported as an error.

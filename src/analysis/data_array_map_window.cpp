@@ -389,6 +389,12 @@ void TFData_Array_Map::Refresh()
     Analyse();
 }
 
+void TFData_Array_Map::Preload()
+{
+    if (Ctx.Ws.Project_Active())
+        Project->Preload(Ctx.Ws.Project_Dir);
+}
+
 void TFData_Array_Map::Update()
 {
     // Only the files changed since the last reading are read again (a full project's OPC UA file

@@ -90,6 +90,9 @@ public:
     void Update();
     // Reads every file again (the Refresh button).
     void Refresh();
+    // Starts reading the active project's big file in the background, so that the map opens at
+    // once when it is asked for (called when a project is opened or created).
+    void Preload();
 
     // The lines of the hint over byte b of one side: a heading and one line per entry.
     QString Byte_Text(bool writes, int b) const;

@@ -3,8 +3,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 
-#include "common/int_text.h"
-#include "common/xml_util.h"
 #include "opcua/opcua_client_file.h"
 
 namespace swx {
@@ -43,6 +41,22 @@ bool Loaded_Project::Update(const QString& projectDir)
     return any;
 }
 
+void Loaded_Project::Preload(const QString& projectDir)
+{
+    const QString path = projectDir + QLatin1Char('/') + Project_File_Name(Project_File::OPC_UA_Client);
+    // Nothing to do when the records already hold the file as it is.
+    if (projectDir == Dir && Stamp_Of(path) == Stamps[int(Project_File::OPC_UA_Client)])
+        return;
+    // A reading still under way is waited for and dropped (its future's destructor waits).
+    Pending = std::async(std::launch::async, [path] {
+        auto r = std::make_unique<OPC_UA_Reading>();
+        r->Path = path;
+        r->At = Stamp_Of(path);
+        r->Result = Load_OPC_UA_Client(path, r->Servers, &r->Wide);
+        return r;
+    });
+}
+
 Loaded_Project::Stamp Loaded_Project::Stamp_Of(const QString& path)
 {
     const QFileInfo info(path);
@@ -63,12 +77,19 @@ void Loaded_Project::Load_File(const QString& projectDir, Project_File file)
         return;
     }
     case Project_File::OPC_UA_Client: {
-        Namespace_Texts.clear();
-        const OPC_UA_Load_Result servers = Load_OPC_UA_Client(path, Servers);
+        if (Pending.valid()) {
+            const std::unique_ptr<OPC_UA_Reading> early = Pending.get();
+            if (early->Path == path && early->At == Stamps[int(file)]) {
+                Servers = std::move(early->Servers);
+                Namespace_Texts = std::move(early->Wide);
+                if (!early->Result.ok())
+                    Faults.push_back({file, early->Result.Error});
+                return;
+            }
+        }
+        const OPC_UA_Load_Result servers = Load_OPC_UA_Client(path, Servers, &Namespace_Texts);
         if (!servers.ok())
             Faults.push_back({file, servers.Error});
-        else if (servers.Status == OPC_UA_Load_Result::Kind::Ok)
-            Namespace_Texts = Wide_Namespace_Texts(path);
         return;
     }
     case Project_File::SDO_Server:
@@ -96,32 +117,6 @@ Project_View Loaded_Project::View() const
     v.Pdo = &Pdo;
     v.Load_Faults = &Faults;
     return v;
-}
-
-std::vector<Namespace_Text> Wide_Namespace_Texts(const QString& path)
-{
-    std::vector<Namespace_Text> out;
-    pugi::xml_document doc;
-    if (!Load_Xml_File(path, doc).ok())
-        return out;
-    const pugi::xml_node list = Child(Child(doc, "OPC_UA_Client"), "OPC_UA_Server_List");
-    int server = 0;
-    for (pugi::xml_node s : Children(list)) {
-        ++server;
-        const pugi::xml_node vars = Child(s, "OPC_UA_Variables");
-        const char* const tables[] = {"OPC_UA_Read_Var", "OPC_UA_Write_Var"};
-        for (int t = 0; t < 2; ++t) {
-            int row = 0;
-            for (pugi::xml_node v : Children(Child(vars, tables[t]))) {
-                ++row;
-                const QString text = Attribute(v, "NameSpaceIndex");
-                const std::optional<std::int32_t> n = Parse_Int32(text);
-                if (n && (*n < 0 || *n > 65535))
-                    out.push_back({server, t, row, text});
-            }
-        }
-    }
-    return out;
 }
 
 } // namespace swx

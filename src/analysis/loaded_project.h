@@ -3,6 +3,9 @@
 // analysis: ParGen.xml, OPC_UA_Client.xml and the three CANopen rule files.
 #include "analysis/data_array_analysis.h"
 
+#include <future>
+#include <memory>
+
 namespace swx {
 
 class Loaded_Project {
@@ -15,6 +18,10 @@ public:
     // Loads again only the files of `projectDir` whose size or modification time differ from the
     // last Load or Update (every file when the folder differs); returns whether any was loaded.
     bool Update(const QString& projectDir);
+    // Starts reading OPC_UA_Client.xml of `projectDir` on another thread: of the five files it is
+    // the one that takes long (tens of megabytes for a full project). The next Load or Update
+    // that reads that file takes this reading instead, if the file has not changed since.
+    void Preload(const QString& projectDir);
 
     Communication_Parameters Params;
     OPC_UA_Server_List Servers;
@@ -37,10 +44,16 @@ private:
     static Stamp Stamp_Of(const QString& path);
     QString Dir;
     Stamp Stamps[5];
-};
 
-// The NameSpaceIndex texts of OPC_UA_Client.xml at `path` that do not fit 16 bits (outside
-// 0..65535), by server, list and row. Texts that are no number are left to the loader.
-std::vector<Namespace_Text> Wide_Namespace_Texts(const QString& path);
+    // A reading of OPC_UA_Client.xml made on another thread.
+    struct OPC_UA_Reading {
+        QString Path;
+        Stamp At;
+        OPC_UA_Server_List Servers;
+        std::vector<Namespace_Text> Wide;
+        OPC_UA_Load_Result Result;
+    };
+    std::future<std::unique_ptr<OPC_UA_Reading>> Pending;
+};
 
 } // namespace swx

@@ -3,6 +3,8 @@
 #include "common/text8.h"
 
 #include <QStringList>
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -43,6 +45,15 @@ bool Is_Name_Char(char32_t c)
     return Is_Name_Start(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
+
+// Is_Name_Char for the characters below U+0080, as a table: names are read a byte at a time.
+constexpr std::array<bool, 128> Ascii_Name_Char = [] {
+    std::array<bool, 128> t{};
+    for (int c = 0; c < 128; ++c)
+        t[std::size_t(c)] = c == ':' || c == '_' || c == '-' || c == '.' || (c >= 'A' && c <= 'Z') ||
+                            (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    return t;
+}();
 
 // Decodes one UTF-8 sequence of at most `n` bytes at `p`. Returns its length, or 0 when the
 // bytes are no valid sequence (overlong forms, surrogates and values above U+10FFFF included).
@@ -510,6 +521,23 @@ private:
     qsizetype N = 0;
     qsizetype I = 0;
     std::vector<Open_Element> Stack;
+    std::vector<std::string_view> Seen_Names;
+    std::unordered_set<std::string_view> Seen_Set;
+
+    // Whether the attribute `name` is the first of its name in the current tag (noting it).
+    bool First_Time(std::string_view name)
+    {
+        constexpr std::size_t Few = 32;
+        if (Seen_Names.size() < Few) {
+            if (std::find(Seen_Names.begin(), Seen_Names.end(), name) != Seen_Names.end())
+                return false;
+            Seen_Names.push_back(name);
+            if (Seen_Names.size() == Few)
+                Seen_Set.insert(Seen_Names.begin(), Seen_Names.end());
+            return true;
+        }
+        return Seen_Set.insert(name).second;
+    }
 
     bool Fail(qsizetype at, const QString& what)
     {
@@ -583,9 +611,20 @@ private:
         if (!Is_Name_Start(Char_At(at, &len)))
             return at;
         qsizetype k = at + len;
-        while (!End(k) && Is_Name_Char(Char_At(k, &len)))
+        for (;;) {
+            if (End(k))
+                return k;
+            const unsigned char b = Byte(k);
+            if (b < 0x80) { // the common case: one byte, looked up
+                if (!Ascii_Name_Char[b])
+                    return k;
+                ++k;
+                continue;
+            }
+            if (!Is_Name_Char(Char_At(k, &len)))
+                return k;
             k += len;
-        return k;
+        }
     }
 
     static QString Name_Text(std::string_view name)
@@ -629,12 +668,12 @@ private:
         return s;
     }
 
-    // Eq ::= S? '=' S?
-    bool Equals(const QString& what)
+    // Eq ::= S? '=' S?; `what` names the attribute in a message (called only for one).
+    template <typename What> bool Equals(const What& what)
     {
         Skip_Spaces();
         if (End(I) || S[std::size_t(I)] != '=')
-            return Fail(I, QStringLiteral("%1 has no \"=\" before its value").arg(what));
+            return Fail(I, QStringLiteral("%1 has no \"=\" before its value").arg(what()));
         ++I;
         Skip_Spaces();
         return true;
@@ -643,7 +682,7 @@ private:
     // A quoted value of the XML declaration; [from, to) of its content.
     bool Declaration_Value(const QString& what, qsizetype& from, qsizetype& to)
     {
-        if (!Equals(what))
+        if (!Equals([&] { return what; }))
             return false;
         if (End(I) || (S[std::size_t(I)] != '"' && S[std::size_t(I)] != '\''))
             return Fail(I, QStringLiteral("the value of %1 is not in quotes").arg(what));
@@ -823,7 +862,10 @@ private:
                                    .arg(Char_Text(I)));
         const std::string_view name = S.substr(std::size_t(I), std::size_t(end - I));
         I = end;
-        std::unordered_set<std::string_view> seen;
+        // The attribute names so far: looked through one by one while a tag has few (every tag
+        // of the program's files), in a hash set once it has many.
+        Seen_Names.clear();
+        Seen_Set.clear();
         for (;;) {
             const bool blank = Skip_Spaces();
             if (End(I))
@@ -843,25 +885,28 @@ private:
                 return Fail(I, QStringLiteral("%1 in the tag <%2> where a blank, an attribute, \">\" or \"/>\" belongs")
                                    .arg(Char_Text(I), Name_Text(name)));
             const std::string_view attr = S.substr(std::size_t(I), std::size_t(attr_end - I));
-            if (!seen.insert(attr).second)
+            if (!First_Time(attr))
                 return Fail(I, QStringLiteral("the attribute \"%1\" appears twice in the tag <%2>")
                                    .arg(Name_Text(attr), Name_Text(name)));
             I = attr_end;
-            const QString what = QStringLiteral("the attribute \"%1\"").arg(Name_Text(attr));
+            const auto what = [attr] { return QStringLiteral("the attribute \"%1\"").arg(Name_Text(attr)); };
             if (!Equals(what))
                 return false;
             if (End(I) || (S[std::size_t(I)] != '"' && S[std::size_t(I)] != '\''))
-                return Fail(I, QStringLiteral("the value of %1 is not in quotes").arg(what));
+                return Fail(I, QStringLiteral("the value of %1 is not in quotes").arg(what()));
             const char quote = S[std::size_t(I)];
             const qsizetype open = I++;
             for (;;) {
+                // Straight on to the next quote, "<" or "&".
+                while (I < N && S[std::size_t(I)] != quote && S[std::size_t(I)] != '<' && S[std::size_t(I)] != '&')
+                    ++I;
                 if (End(I))
-                    return Fail(open, QStringLiteral("the value of %1 is not closed by its quote").arg(what));
+                    return Fail(open, QStringLiteral("the value of %1 is not closed by its quote").arg(what()));
                 const char c = S[std::size_t(I)];
                 if (c == quote)
                     break;
                 if (c == '<')
-                    return Fail(I, QStringLiteral("a \"<\" in the value of %1 (write it as \"&lt;\")").arg(what));
+                    return Fail(I, QStringLiteral("a \"<\" in the value of %1 (write it as \"&lt;\")").arg(what()));
                 if (c == '&') {
                     if (!Reference())
                         return false;

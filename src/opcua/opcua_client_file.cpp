@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace swx {
@@ -47,51 +48,95 @@ public:
         return Flag(node, name) ? QStringLiteral("Y") : QStringLiteral("N");
     }
 
-    bool Read_Variable(pugi::xml_node e, const QString& where, TOPC_UA_Variable& v)
+    // A variable's attributes, taken in one pass over the element: a list holds thousands of
+    // variables, and looking up each of twenty names on its own costs more than reading them.
+    enum Var_Attribute {
+        A_Enable, A_DisplayName, A_NodeType, A_NodeID, A_VarType, A_NameSpaceIndex, A_VarArray, A_Start, A_Length,
+        A_OnChange, A_OnCMD, A_OnTimer, A_Time, A_Position, A_StartBit, A_Swap, A_Swap_Word, A_Swap_All, A_Mnemonic,
+        A_Count
+    };
+    static constexpr const char* Var_Attribute_Names[A_Count] = {
+        "Enable",  "DisplayName", "NodeType", "NodeID",   "VarType",  "NameSpaceIndex", "VarArray",
+        "Start",   "Length",      "OnChange", "OnCMD",    "OnTimer",  "Time",           "Position",
+        "StartBit", "Swap",       "Swap_Word", "Swap_All", "Mnemonic"};
+
+    // Variable `n` of server `server_no`'s read (`table` 0) or write list (1).
+    bool Read_Variable(pugi::xml_node e, int table, int n, int server_no, TOPC_UA_Variable& v)
     {
-        v.Enable = Flag(e, "Enable");
-        QString text;
-        if (!Need_Attribute(e, "DisplayName", where, v.DispalyName))
+        const char* values[A_Count] = {};
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            for (int i = 0; i < A_Count; ++i)
+                if (!values[i] && std::strcmp(name, Var_Attribute_Names[i]) == 0) {
+                    values[i] = a.value();
+                    break;
+                }
+        }
+        const auto text = [&](Var_Attribute a) { return QString::fromUtf8(values[a]); };
+        const auto optional = [&](Var_Attribute a, const QString& fallback) { return values[a] ? text(a) : fallback; };
+        const auto flag = [&](Var_Attribute a) { return values[a] && std::strcmp(values[a], "1") == 0; };
+        const auto yes_no = [&](Var_Attribute a) { return flag(a) ? QStringLiteral("Y") : QStringLiteral("N"); };
+        const auto where = [&] {
+            return QStringLiteral("%1 variable %2 of server %3")
+                .arg(table == 0 ? QStringLiteral("read") : QStringLiteral("write"))
+                .arg(n)
+                .arg(server_no);
+        };
+        // The attributes a variable must have; the first fault in this order is the one reported.
+        const auto missing = [&](std::initializer_list<Var_Attribute> needed) {
+            for (Var_Attribute a : needed)
+                if (!values[a]) {
+                    Fail(QStringLiteral("%1 has no attribute %2").arg(where(), QString::fromLatin1(Var_Attribute_Names[a])));
+                    return true;
+                }
             return false;
-        if (!Need_Attribute(e, "NodeType", where, text))
+        };
+        if (missing({A_DisplayName, A_NodeType, A_NodeID, A_VarType, A_NameSpaceIndex}))
             return false;
-        v.Set_NodeType(text);
-        if (!Need_Attribute(e, "NodeID", where, text))
-            return false;
-        v.Set_NodeID(text);
-        if (!Need_Attribute(e, "VarType", where, text))
-            return false;
-        v.Set_VarType(text);
-        if (!Need_Attribute(e, "NameSpaceIndex", where, text))
-            return false;
-        const std::optional<std::int32_t> ns = Parse_Int32(text);
+        const QString ns_text = text(A_NameSpaceIndex);
+        const std::optional<std::int32_t> ns = Parse_Int32(ns_text);
         if (!ns)
-            return Fail(QStringLiteral("the NameSpaceIndex \"%1\" of %2 is not a whole number").arg(text, where));
-        v.nameSpaceIndex = std::uint16_t(*ns);
-        v.VarArray = Optional(e, "VarArray", QStringLiteral("Variable"));
-        v.Start = Optional(e, "Start", QStringLiteral("0"));
-        v.Len = Optional(e, "Length", QStringLiteral("0"));
-        v.OnChange = Yes_No(e, "OnChange");
-        v.OnCMD = Yes_No(e, "OnCMD");
-        v.OnTimer = Yes_No(e, "OnTimer");
-        if (!Need_Attribute(e, "Time", where, v.Time) || !Need_Attribute(e, "Position", where, v.Position))
+            return Fail(QStringLiteral("the NameSpaceIndex \"%1\" of %2 is not a whole number").arg(ns_text, where()));
+        if (missing({A_Time, A_Position, A_Mnemonic}))
             return false;
-        v.StartBit = Optional(e, "StartBit", QStringLiteral("0"));
-        v.Swap = Flag(e, "Swap");
-        v.Swap_Word = Flag(e, "Swap_Word");
-        v.Swap_All = Flag(e, "Swap_All");
-        return Need_Attribute(e, "Mnemonic", where, v.Mnemonic);
+        if (Wide && (*ns < 0 || *ns > 65535))
+            Wide->push_back({server_no, table, n, ns_text});
+        v.Enable = flag(A_Enable);
+        v.DispalyName = text(A_DisplayName);
+        v.Set_NodeType(text(A_NodeType));
+        v.Set_NodeID(text(A_NodeID));
+        v.Set_VarType(text(A_VarType));
+        v.nameSpaceIndex = std::uint16_t(*ns);
+        v.VarArray = optional(A_VarArray, QStringLiteral("Variable"));
+        v.Start = optional(A_Start, QStringLiteral("0"));
+        v.Len = optional(A_Length, QStringLiteral("0"));
+        v.OnChange = yes_no(A_OnChange);
+        v.OnCMD = yes_no(A_OnCMD);
+        v.OnTimer = yes_no(A_OnTimer);
+        v.Time = text(A_Time);
+        v.Position = text(A_Position);
+        v.StartBit = optional(A_StartBit, QStringLiteral("0"));
+        v.Swap = flag(A_Swap);
+        v.Swap_Word = flag(A_Swap_Word);
+        v.Swap_All = flag(A_Swap_All);
+        v.Mnemonic = text(A_Mnemonic);
+        return true;
     }
 
-    bool Read_Variables(pugi::xml_node list_element, const QString& kind, int server_no,
-                        std::vector<TOPC_UA_Variable>& out)
+    // Collects the NameSpaceIndex texts that 16 bits cannot hold, when set.
+    std::vector<Namespace_Text>* Wide = nullptr;
+
+    bool Read_Variables(pugi::xml_node list_element, int table, int server_no, std::vector<TOPC_UA_Variable>& out)
     {
         int n = 0;
-        for (pugi::xml_node e : Children(list_element)) {
+        for (pugi::xml_node e = list_element.first_child(); e; e = e.next_sibling()) {
+            if (e.type() != pugi::node_element)
+                continue;
             ++n;
             TOPC_UA_Variable v;
-            if (!Read_Variable(e, QStringLiteral("%1 variable %2 of server %3").arg(kind).arg(n).arg(server_no), v))
+            if (!Read_Variable(e, table, n, server_no, v))
                 return false;
+
             out.push_back(std::move(v));
         }
         return true;
@@ -111,19 +156,21 @@ public:
             return false;
         if (!Need_Child(vars, "OPC_UA_Read_Var", where, read))
             return false;
-        if (!Read_Variables(read, QStringLiteral("read"), server_no, s.Var_List_R))
+        if (!Read_Variables(read, 0, server_no, s.Var_List_R))
             return false;
         if (!Need_Child(vars, "OPC_UA_Write_Var", where, write))
             return false;
-        return Read_Variables(write, QStringLiteral("write"), server_no, s.Var_List_W);
+        return Read_Variables(write, 1, server_no, s.Var_List_W);
     }
 };
 
 } // namespace
 
-OPC_UA_Load_Result Load_OPC_UA_Client(const QString& path, OPC_UA_Server_List& list)
+OPC_UA_Load_Result Load_OPC_UA_Client(const QString& path, OPC_UA_Server_List& list, std::vector<Namespace_Text>* wide)
 {
     list.clear();
+    if (wide)
+        wide->clear();
     OPC_UA_Load_Result result;
     pugi::xml_document doc;
     const Xml_Load_Result loaded = Load_Xml_File(path, doc);
@@ -137,6 +184,8 @@ OPC_UA_Load_Result Load_OPC_UA_Client(const QString& path, OPC_UA_Server_List& l
         return result;
     }
     Reader reader(path);
+    std::vector<Namespace_Text> wide_texts;
+    reader.Wide = wide ? &wide_texts : nullptr;
     pugi::xml_node root, servers;
     OPC_UA_Server_List read_list;
     bool ok = reader.Need_Child(doc, "OPC_UA_Client", QStringLiteral("the document"), root) &&
@@ -155,6 +204,8 @@ OPC_UA_Load_Result Load_OPC_UA_Client(const QString& path, OPC_UA_Server_List& l
         return result;
     }
     list = std::move(read_list);
+    if (wide)
+        *wide = std::move(wide_texts);
     result.Status = OPC_UA_Load_Result::Kind::Ok;
     return result;
 }

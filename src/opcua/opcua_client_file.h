@@ -11,6 +11,7 @@
 #include <QString>
 #include <optional>
 #include <pugixml.hpp>
+#include <vector>
 
 namespace swx {
 
@@ -27,10 +28,21 @@ struct OPC_UA_Load_Result {
 };
 
 // Replaces `list` with the servers of the file at `path`. A missing file gives an empty list.
+// A NameSpaceIndex text of the file outside 0..65535, by server, list and row.
+struct Namespace_Text {
+    int Server = 0; // from 1
+    int Table = 0;  // 0 read list, 1 write list
+    int Row = 0;    // from 1
+    QString Text;
+};
+
 // A file that cannot be parsed, lacks one of the structure elements or a required attribute,
 // or holds a NameSpaceIndex that is not a whole number gives Failed and an EMPTY list: a list
 // read only part-way is never handed out, so it can never replace the stored file.
-OPC_UA_Load_Result Load_OPC_UA_Client(const QString& path, OPC_UA_Server_List& list);
+// `wide`, when given, receives the NameSpaceIndex texts of a loaded file that the record's 16 bits
+// cannot hold (outside 0..65535): the record keeps the cut value, the text tells what was meant.
+OPC_UA_Load_Result Load_OPC_UA_Client(const QString& path, OPC_UA_Server_List& list,
+                                      std::vector<Namespace_Text>* wide = nullptr);
 
 // The first fault of a server list, as the text-table index of its message and the numbers the
 // message carries (server and variable counted from 1, and the position limit where it applies).

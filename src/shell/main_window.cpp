@@ -266,8 +266,11 @@ void TFOrvaloFirmWare::Create_New_Project()
     if (!New_Project)
         return;
     New_Project->FormShow();
-    if (New_Project->exec() == QDialog::Accepted)
+    if (New_Project->exec() == QDialog::Accepted) {
         Set_Name_Conf();
+        if (Project_Changed)
+            Project_Changed();
+    }
 }
 
 void TFOrvaloFirmWare::Open_Project()
@@ -279,6 +282,8 @@ void TFOrvaloFirmWare::Open_Project()
         return;
     Ctx.Ws.Open_Project(Open_Conf->Name_Conf);
     Set_Name_Conf();
+    if (Project_Changed)
+        Project_Changed();
 }
 
 void TFOrvaloFirmWare::Apply_Update_Timer()

@@ -34,6 +34,8 @@ public:
     std::array<std::function<void()>, 9> Step_Action;
     // What the data-array map button does when a project is active.
     std::function<void()> Map_Action;
+    // Called after a project was opened or created.
+    std::function<void()> Project_Changed;
     // Set_Lang of every other window, in the order Change_Language applies them.
     std::vector<std::function<void()>> Language_Windows;
 

@@ -267,4 +267,41 @@ TEST(Loaded_Project_Update, ReadsAgainOnlyTheFilesThatChanged)
     EXPECT_EQ(p.Pdo.A.Used_Rows(), 1);
 }
 
+// A reading made ahead on another thread stands in for the file's loading while the file is as it
+// was; a file rewritten after it is read again; a wide NameSpaceIndex comes with it either way.
+TEST(Loaded_Project_Update, PreloadedOpcUaFileIsTakenOnlyWhileUnchanged)
+{
+    QTemporaryDir dir;
+    const QString opc = dir.filePath(QStringLiteral("OPC_UA_Client.xml"));
+    QByteArray wide = Opc_File;
+    wide.replace("NameSpaceIndex=\"0\"", "NameSpaceIndex=\"70000\"");
+    ASSERT_NE(wide, QByteArray(Opc_File));
+    test::Write_File(opc, wide);
+
+    Loaded_Project p;
+    p.Preload(dir.path());
+    p.Load(dir.path());
+    ASSERT_EQ(p.Servers.size(), 1u);
+    ASSERT_EQ(p.Namespace_Texts.size(), 1u);
+    EXPECT_EQ(p.Namespace_Texts[0].Text, QStringLiteral("70000"));
+    EXPECT_EQ(p.Namespace_Texts[0].Row, 1);
+    EXPECT_TRUE(p.Faults.empty());
+
+    Loaded_Project q;
+    q.Preload(dir.path());
+    // Rewritten after the reading ahead (another size): the new content counts.
+    test::Write_File(opc, "<OPC_UA_Client><OPC_UA_Server_List/></OPC_UA_Client>");
+    q.Load(dir.path());
+    EXPECT_TRUE(q.Servers.empty());
+    EXPECT_TRUE(q.Namespace_Texts.empty());
+
+    // A file that cannot be loaded is reported the same through the reading ahead.
+    test::Write_File(opc, "<OPC_UA_Client><OPC_UA_Server_List>");
+    Loaded_Project r;
+    r.Preload(dir.path());
+    r.Load(dir.path());
+    ASSERT_EQ(r.Faults.size(), 1u);
+    EXPECT_TRUE(r.Faults[0].Reason.contains(QStringLiteral("OPC_UA_Client.xml"))) << r.Faults[0].Reason.toStdString();
+}
+
 } // namespace
