@@ -35,18 +35,7 @@ public:
         return true;
     }
 
-    QString Optional(pugi::xml_node node, const char* name, const QString& fallback)
-    {
-        bool present = false;
-        const QString v = Attribute(node, name, &present);
-        return present ? v : fallback;
-    }
-
     static bool Flag(pugi::xml_node node, const char* name) { return Attribute(node, name) == QLatin1String("1"); }
-    static QString Yes_No(pugi::xml_node node, const char* name)
-    {
-        return Flag(node, name) ? QStringLiteral("Y") : QStringLiteral("N");
-    }
 
     // A variable's attributes, taken in one pass over the element: a list holds thousands of
     // variables, and looking up each of twenty names on its own costs more than reading them.
@@ -136,7 +125,6 @@ public:
             TOPC_UA_Variable v;
             if (!Read_Variable(e, table, n, server_no, v))
                 return false;
-
             out.push_back(std::move(v));
         }
         return true;
