@@ -19,7 +19,7 @@ public:
     // last Load or Update (every file when the folder differs); returns whether any was loaded.
     bool Update(const QString& projectDir);
     // Starts reading OPC_UA_Client.xml of `projectDir` on another thread: of the five files it is
-    // the one that takes long (tens of megabytes for a full project). The next Load or Update
+    // the one that takes long (about 30 MB for a full project). The next Load or Update
     // that reads that file takes this reading instead, if the file has not changed since.
     void Preload(const QString& projectDir);
 
