@@ -85,7 +85,6 @@ opcua::Transport_Factory Fake_Opcua_Server::Factory()
 
 void Fake_Opcua_Server::Take(const std::uint8_t* p, std::size_t n)
 {
-    Received += n;
     if (Mode == Play::Stream) return;
     Pending.insert(Pending.end(), p, p + n);
     while (Pending.size() >= 8) {

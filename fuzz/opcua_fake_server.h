@@ -32,9 +32,6 @@ public:
     // Runs a scan against this server: anonymous, security None, small limits.
     void Scan(bool user_name_log_on);
 
-    // What the client sent (for a harness that checks it).
-    std::size_t Bytes_Received() const { return Received; }
-
 private:
     friend class Fake_Transport;
     void Take(const std::uint8_t* p, std::size_t n);
@@ -48,7 +45,6 @@ private:
     std::size_t Next_Body = 0;
     std::vector<std::uint8_t> Pending;        // the client's bytes not yet a whole chunk
     std::uint32_t Sequence = 51;
-    std::size_t Received = 0;
 };
 
 } // namespace swx::fuzz

@@ -101,9 +101,9 @@ Application::Application(const QString& dirProgram, const Workspace_Folder& work
         Data_Array_Map->exec();
     };
     Main->Language_Windows.push_back([this] { Data_Array_Map->Set_Lang(); });
-    // The map reads the project's OPC UA file ahead, while the user looks at the main window.
+    // The map reads the project's OPC UA file ahead, while the user looks at the main window
+    // (for the project active at start, the program asks once it has chosen that project).
     Main->Project_Changed = [this] { Data_Array_Map->Preload(); };
-    Data_Array_Map->Preload();
     // OPC UA entries open the access window (step 3) at the server, and at the variable's list
     // and row when the entry is a variable.
     Open_OPC_UA_Client_Entry = [this](const Entry_Ref& entry) {

@@ -86,6 +86,8 @@ int main(int argc, char** argv)
                          qPrintable(QDir::toNativeSeparators(configurator.Ws.Dir_Projects)));
         }
     }
+    // The map reads the active project's OPC UA file ahead, once the project at start is known.
+    configurator.Data_Array_Map->Preload();
     // The main window opens centred on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         configurator.Main->move(screen->availableGeometry().center() - configurator.Main->rect().center());
